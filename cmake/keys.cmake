@@ -1,0 +1,20 @@
+# The two cipher keys of protected values. They are settings of the build, kept here only:
+# the product, the companion tool and the tests all take them from the generated header.
+set(SETUP_INI_ENTRY_KEY "{6F1C2A9E-3B7D-4E52-9A18-C04D7E5B2F31}" CACHE STRING
+    "Key of protected Install.ini entries (registry GUID form, 38 characters)")
+set(SETUP_REGISTRY_RECORD_KEY "{A3E85D17-92C4-4B0F-B6E2-5D8F1A7C9E04}" CACHE STRING
+    "Key of protected registry records (registry GUID form, 38 characters)")
+
+foreach(name SETUP_INI_ENTRY_KEY SETUP_REGISTRY_RECORD_KEY)
+  set(value "${${name}}")
+  string(LENGTH "${value}" length)
+  if(NOT length EQUAL 38 OR NOT value MATCHES
+     "^{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}}$")
+    message(FATAL_ERROR "${name} must be 38 characters in the registry GUID form "
+                        "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; it is \"${value}\" (${length} characters)")
+  endif()
+endforeach()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/protect_keys.h.in ${CMAKE_BINARY_DIR}/generated/protect_keys.h @ONLY)
+add_library(setup_keys INTERFACE)
+target_include_directories(setup_keys INTERFACE ${CMAKE_BINARY_DIR}/generated)
