@@ -1,0 +1,156 @@
+// setup.exe itself, started as a user starts it from a CD folder: the single-instance guard,
+// the exit code and what a run leaves behind; and the run context as a program built from
+// the product sources finds it in such a folder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/sequence.h"
+#include "support/files.h"
+#include "support/process.h"
+
+using namespace testsupport;
+
+namespace {
+
+// A CD folder with setup.exe in it, and a temporary folder of the run's own, so that what a
+// run leaves in its temporary folder can be seen.
+class CdTest : public ::testing::Test {
+protected:
+    ScratchDir cd{"cd folder with blanks"};
+    ScratchDir temp{"temp"};
+
+    void SetUp() override { CopyFileOrFail(SetupExePath(), cd / "setup.exe"); }
+
+    ProcessOptions Options() const
+    {
+        ProcessOptions options;
+        options.env = {{"TEMP", temp.Path()}, {"TMP", temp.Path()}};
+        return options;
+    }
+
+    DWORD RunSetup() { return RunToEnd("\"" + (cd / "setup.exe") + "\"", Options()); }
+};
+
+TEST_F(CdTest, RunEndsWithZeroAndLeavesNoSettingsCopy)
+{
+    WriteFileBytes(cd / "Install.ini", "[Install]\r\nprdcode=2\r\n");
+    EXPECT_EQ(RunSetup(), 0u);
+    EXPECT_TRUE(ListDir(temp.Path()).empty());
+    std::string ini;
+    ASSERT_TRUE(ReadFileBytes(cd / "Install.ini", &ini));
+    EXPECT_EQ(ini, "[Install]\r\nprdcode=2\r\n");
+}
+
+TEST_F(CdTest, SecondCopyEndsWithOneAndLeavesNothing)
+{
+    WriteFileBytes(cd / "Install.ini", "[Install]\r\nprdcode=2\r\n");
+    // This test holds the mutex, as a first copy that is still running would.
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, SETUP_MUTEX_NAME);
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    DWORD exitCode = RunSetup();
+    CloseHandle(mutex);
+    EXPECT_EQ(exitCode, 1u);
+    EXPECT_TRUE(ListDir(temp.Path()).empty());
+}
+
+std::map<std::string, std::string> RunProbe(const std::string& folder, const ProcessOptions& options)
+{
+    std::map<std::string, std::string> fields;
+    std::string report = folder + "\\probe-report.txt";
+    EXPECT_EQ(RunToEnd("\"" + folder + "\\probe.exe\" \"" + report + "\"", options), 0u);
+    std::string text;
+    EXPECT_TRUE(ReadFileBytes(report, &text));
+    DeleteFileA(report.c_str());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end - start);
+        size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            fields[line.substr(0, equals)] = line.substr(equals + 1);
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return fields;
+}
+
+TEST_F(CdTest, ContextTakesTheShortFolderNameAndCopiesTheSettings)
+{
+    CopyFileOrFail(ContextProbePath(), cd / "probe.exe");
+    WriteFileBytes(cd / "Install.ini", "[Install]\r\nprdcode=3\r\n");
+    auto fields = RunProbe(cd.Path(), Options());
+
+    EXPECT_EQ(fields["cdDir"], ShortPath(cd.Path()));
+    EXPECT_EQ(fields["cdDir"].find(' '), std::string::npos);
+    // The copy lies in the run's temporary folder, holds the same bytes, and is deleted.
+    std::string copy = fields["settingsCopyPath"];
+    EXPECT_EQ(CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, copy.c_str(),
+                             static_cast<int>(temp.Path().size()), temp.Path().c_str(), -1),
+              CSTR_EQUAL)
+        << copy;
+    EXPECT_EQ(fields["sameBytes"], "1");
+    EXPECT_EQ(fields["afterDelete"], "gone");
+    EXPECT_TRUE(ListDir(temp.Path()).empty());
+}
+
+TEST_F(CdTest, ContextFallsBackToTheSettingsFileWhenNoCopyCanBeMade)
+{
+    CopyFileOrFail(ContextProbePath(), cd / "probe.exe");
+    WriteFileBytes(cd / "Install.ini", "[Install]\r\nprdcode=3\r\n");
+    ProcessOptions options;
+    std::string missing = temp / "no such folder";
+    options.env = {{"TEMP", missing}, {"TMP", missing}};
+    auto fields = RunProbe(cd.Path(), options);
+
+    EXPECT_EQ(fields["settingsCopyPath"], ShortPath(cd.Path()) + "\\Install.ini");
+    // Install.ini itself is never deleted.
+    EXPECT_EQ(fields["afterDelete"], "present");
+    EXPECT_TRUE(FileExists(cd / "Install.ini"));
+}
+
+TEST_F(CdTest, ContextWithoutSettingsFile)
+{
+    CopyFileOrFail(ContextProbePath(), cd / "probe.exe");
+    auto fields = RunProbe(cd.Path(), Options());
+    EXPECT_EQ(fields["settingsCopyPath"], ShortPath(cd.Path()) + "\\Install.ini");
+    EXPECT_TRUE(ListDir(temp.Path()).empty());
+}
+
+// Drive R: of the test prefix is a folder of the build (made by the cd_drive fixture), so
+// a program can be started from the root of a drive, as from a CD.
+class DriveRootTest : public ::testing::Test {
+protected:
+    const std::string drive = "R:";
+    ScratchDir temp{"temp"};
+
+    void SetUp() override
+    {
+        ASSERT_NE(GetDriveTypeA("R:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+        RemoveContent();
+    }
+    void TearDown() override { RemoveContent(); }
+
+    void RemoveContent()
+    {
+        for (const std::string& name : ListDir(drive))
+            RemoveTree(drive + "\\" + name), DeleteFileA((drive + "\\" + name).c_str());
+    }
+};
+
+TEST_F(DriveRootTest, ContextAtTheRootOfADrive)
+{
+    CopyFileOrFail(ContextProbePath(), drive + "\\probe.exe");
+    WriteFileBytes(drive + "\\Install.ini", "[Install]\r\nprdcode=2\r\n");
+    ProcessOptions options;
+    options.env = {{"TEMP", temp.Path()}, {"TMP", temp.Path()}};
+    auto fields = RunProbe(drive, options);
+    EXPECT_EQ(fields["cdDir"], drive);
+    EXPECT_EQ(fields["sameBytes"], "1");
+    EXPECT_EQ(fields["afterDelete"], "gone");
+}
+
+}  // namespace

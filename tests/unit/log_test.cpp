@@ -1,0 +1,252 @@
+// The progress log on the real registry, and the error reports with real message boxes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/run_context.h"
+#include "report/log.h"
+#include "resource.h"
+#include "support/iat_patch.h"
+#include "support/registry.h"
+#include "support/ui_driver.h"
+
+using namespace testsupport;
+
+namespace {
+
+// The registry adds a terminating zero that the caller left out when the byte after the
+// data happens to be one (Windows NT does, and Wine with it), so what the program hands to
+// RegSetValueExA is watched on the way, and the stored text is compared without it.
+std::string Text(const RegValue& value)
+{
+    std::string text = value.data;
+    if (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+using SetValueFunction = LONG(WINAPI*)(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD);
+SetValueFunction g_setValue;
+std::vector<std::pair<std::string, DWORD>>* g_setValueCalls;
+
+LONG WINAPI WatchSetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                          DWORD size)
+{
+    g_setValueCalls->emplace_back(name ? name : "", size);
+    return g_setValue(key, name, reserved, type, data, size);
+}
+
+using MessageBoxFunction = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT);
+MessageBoxFunction g_messageBox;
+UINT g_messageBoxFlags;
+
+int WINAPI WatchMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags)
+{
+    g_messageBoxFlags = flags;
+    return g_messageBox(owner, text, caption, flags);
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    ScratchKey product{HKEY_LOCAL_MACHINE, "Log"};
+    std::string logKey = product / "Installer";
+    RunContext context;
+
+    void SetUp() override { lstrcpyA(context.logKeyPath, logKey.c_str()); }
+
+    RegValue Line(const std::string& name) { return ReadValue(HKEY_LOCAL_MACHINE, logKey, name); }
+    RegValue Counter() { return ReadValue(HKEY_LOCAL_MACHINE, logKey, "PreinstCount"); }
+};
+
+TEST_F(LogTest, FreshKeyStartsAtZeroAndCounts)
+{
+    LogText(context, "first");
+    LogText(context, "second");
+    EXPECT_EQ(Text(Line("PreinstLog#0000")), "first");
+    EXPECT_EQ(Text(Line("PreinstLog#0001")), "second");
+    RegValue counter = Counter();
+    EXPECT_EQ(counter.type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(AsDword(counter), 1u);
+}
+
+TEST_F(LogTest, LinesAreWrittenWithoutTerminatingZero)
+{
+    std::vector<std::pair<std::string, DWORD>> calls;
+    g_setValueCalls = &calls;
+    {
+        IatPatch patch("advapi32.dll", "RegSetValueExA", reinterpret_cast<void*>(WatchSetValue));
+        ASSERT_TRUE(patch.Installed());
+        g_setValue = reinterpret_cast<SetValueFunction>(patch.Original());
+        LogText(context, "PreInstallation succeeded.");
+        LogText(context, "");
+    }
+    std::vector<std::pair<std::string, DWORD>> expected = {
+        {"PreinstLog#0000", 26}, {"PreinstCount", 4}, {"PreinstLog#0001", 0}, {"PreinstCount", 4}};
+    EXPECT_EQ(calls, expected);
+    RegValue line = Line("PreinstLog#0000");
+    EXPECT_EQ(line.type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(Text(line), "PreInstallation succeeded.");
+    RegValue empty = Line("PreinstLog#0001");
+    EXPECT_TRUE(empty.exists);
+    EXPECT_EQ(empty.type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(empty.data.size(), 0u);
+}
+
+struct CounterCase {
+    const char* name;
+    DWORD type;
+    std::string data;  // stored counter; empty with type 0: none
+    const char* expectedLine;
+    DWORD expectedCounter;
+};
+
+std::string Dword(DWORD value) { return std::string(reinterpret_cast<char*>(&value), 4); }
+
+class LogCounterTest : public LogTest, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(LogCounterTest, NumbersTheNextLineFromTheStoredCounter)
+{
+    const CounterCase& c = GetParam();
+    if (c.type != 0)
+        WriteValue(HKEY_LOCAL_MACHINE, logKey, "PreinstCount", c.type, c.data.data(),
+                   static_cast<DWORD>(c.data.size()));
+    LogText(context, "line");
+    EXPECT_EQ(Text(Line(c.expectedLine)), "line");
+    RegValue counter = Counter();
+    EXPECT_EQ(counter.type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(AsDword(counter), c.expectedCounter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counters, LogCounterTest,
+    ::testing::Values(
+        CounterCase{"none", 0, "", "PreinstLog#0000", 0},
+        CounterCase{"zero", REG_DWORD, Dword(0), "PreinstLog#0001", 1},
+        CounterCase{"c255", REG_DWORD, Dword(255), "PreinstLog#0256", 256},
+        CounterCase{"c9999", REG_DWORD, Dword(9999), "PreinstLog#10000", 10000},
+        // Unsigned all the way: past 2^31 the number must not turn negative.
+        CounterCase{"past2pow31", REG_DWORD, Dword(0x80000000u), "PreinstLog#2147483649",
+                    0x80000001u},
+        CounterCase{"stringCounter", REG_SZ, std::string("7\0", 2), "PreinstLog#0000", 0},
+        CounterCase{"binaryCounter", REG_BINARY, Dword(5), "PreinstLog#0000", 0},
+        CounterCase{"overLongCounter", REG_DWORD, std::string(1001, '\x01'), "PreinstLog#0000",
+                    0}),
+    [](const ::testing::TestParamInfo<CounterCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LogTest, ExistingLineIsOverwritten)
+{
+    WriteValue(HKEY_LOCAL_MACHINE, logKey, "PreinstLog#0001", REG_SZ, "old line", 8);
+    WriteDword(HKEY_LOCAL_MACHINE, logKey, "PreinstCount", 0);
+    LogText(context, "new");
+    EXPECT_EQ(Text(Line("PreinstLog#0001")), "new");
+}
+
+TEST_F(LogTest, LogMessageLogsTheStringTableText)
+{
+    LogMessage(context, IDS_PREINSTALL_SUCCEEDED);
+    LogMessage(context, IDS_AGREEMENT_DECLINED);
+    EXPECT_EQ(Text(Line("PreinstLog#0000")), "PreInstallation succeeded.");
+    EXPECT_EQ(Text(Line("PreinstLog#0001")),
+              "Error (33): License agreement not accepted by the user. Installation terminated.");
+}
+
+TEST_F(LogTest, LogKeyThatCannotBeOpenedDropsTheLine)
+{
+    WriteDword(HKEY_LOCAL_MACHINE, logKey, "PreinstCount", 4);
+    DenyWrites(HKEY_LOCAL_MACHINE, logKey);
+    LogText(context, "dropped");
+    EXPECT_FALSE(Line("PreinstLog#0005").exists);
+    EXPECT_EQ(AsDword(Counter()), 4u);
+}
+
+TEST_F(LogTest, LinesBeforeTheSettingsAreLoadedAreDropped)
+{
+    context.logKeyPath[0] = '\0';
+    LogText(context, "early");
+    // Never into the root of HKEY_LOCAL_MACHINE.
+    EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, "", "PreinstCount").exists);
+    EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, "", "PreinstLog#0000").exists);
+}
+
+// What a watcher saw of an error box.
+struct SeenBox {
+    std::string text;
+    bool errorIcon = false;
+    bool okOnly = false;
+    std::string lineWhileOpen;
+};
+
+SeenBox* g_seen;
+
+void Inspect(HWND box, const std::string& logKey)
+{
+    g_seen->text = MessageBoxText(box);
+    // The icon of a message box is its static control 0x440.
+    HICON icon = reinterpret_cast<HICON>(SendDlgItemMessageA(box, 0x440, STM_GETICON, 0, 0));
+    g_seen->errorIcon = icon != nullptr && icon == LoadIconA(nullptr, IDI_HAND);
+    g_seen->okOnly = GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL) &&
+                     !GetDlgItem(box, IDYES) && !GetDlgItem(box, IDNO);
+    g_seen->lineWhileOpen = Text(ReadValue(HKEY_LOCAL_MACHINE, logKey, "PreinstLog#0000"));
+}
+
+TEST_F(LogTest, ReportShowsAnErrorBoxAfterTheLineIsLogged)
+{
+    SeenBox seen;
+    g_seen = &seen;
+    std::string key = logKey;
+    IatPatch patch("user32.dll", "MessageBoxA", reinterpret_cast<void*>(WatchMessageBox));
+    ASSERT_TRUE(patch.Installed());
+    g_messageBox = reinterpret_cast<MessageBoxFunction>(patch.Original());
+    BoxWatcher watcher("Quillon Installer", IDOK, [key](HWND box) { Inspect(box, key); });
+    ReportMessage(context, IDS_PREINSTALL_FAILED);
+    ASSERT_TRUE(watcher.Seen());
+    EXPECT_EQ(seen.text, "Error (11): PreInstallation failed.");
+    // Wine does not raise a box to the top, so the flags are read on their way to the system.
+    EXPECT_EQ(g_messageBoxFlags,
+              static_cast<UINT>(MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST));
+    EXPECT_TRUE(seen.errorIcon);
+    EXPECT_TRUE(seen.okOnly);
+    EXPECT_EQ(seen.lineWhileOpen, "Error (11): PreInstallation failed.");
+}
+
+TEST_F(LogTest, ReportUsesTheCaptionOfTheSettings)
+{
+    SeenBox seen;
+    g_seen = &seen;
+    lstrcpyA(context.caption, "Bulwark Setup");
+    std::string key = logKey;
+    BoxWatcher watcher("Bulwark Setup", IDOK, [key](HWND box) { Inspect(box, key); });
+    ReportText(context, "Windows NT is not supported");
+    ASSERT_TRUE(watcher.Seen());
+    EXPECT_EQ(seen.text, "Windows NT is not supported");
+}
+
+TEST_F(LogTest, SilentReportsShowNothing)
+{
+    context.runMode = 1;
+    BoxWatcher watcher("Quillon Installer", IDOK, nullptr, 1500);
+    ReportMessage(context, IDS_PREINSTALL_FAILED);
+    ReportText(context, "Quillon Bulwark Online does not support Windows NT");
+    EXPECT_FALSE(watcher.Seen());
+    EXPECT_EQ(Text(Line("PreinstLog#0000")), "Error (11): PreInstallation failed.");
+    EXPECT_EQ(Text(Line("PreinstLog#0001")), "Quillon Bulwark Online does not support Windows NT");
+}
+
+TEST_F(LogTest, ReportBeforeTheSettingsAreLoadedIsShownAndNotLogged)
+{
+    context.logKeyPath[0] = '\0';
+    SeenBox seen;
+    g_seen = &seen;
+    std::string key = logKey;
+    BoxWatcher watcher("Quillon Installer", IDOK, [key](HWND box) { Inspect(box, key); });
+    ReportMessage(context, IDS_COMPONENT_MISSING);
+    ASSERT_TRUE(watcher.Seen());
+    EXPECT_EQ(seen.text, "Error (35): Some installation component is missing.");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, logKey));
+}
+
+}  // namespace
