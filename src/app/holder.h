@@ -1,0 +1,45 @@
+// PURPOSE: one small holder for a system handle on the stack, closed when the holder goes
+// out of scope. A named type per close function; no holder is ever global, because without
+// a C runtime global constructors and destructors never run.
+#ifndef SETUP_APP_HOLDER_H
+#define SETUP_APP_HOLDER_H
+
+#include <windows.h>
+
+template <typename T, auto Close, T kNone = T()>
+class Holder {
+public:
+    Holder() : value_(kNone) {}
+    explicit Holder(T value) : value_(value) {}
+    ~Holder()
+    {
+        if (value_ != kNone)
+            Close(value_);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+    T Get() const { return value_; }
+    bool Valid() const { return value_ != kNone; }
+    // For a system call that hands the handle back through a pointer; the holder must be
+    // empty then, or the handle it held would never be closed.
+    T* Receive() { return &value_; }
+    // Hands the handle over to the caller, who closes it from then on.
+    T Release()
+    {
+        T value = value_;
+        value_ = kNone;
+        return value;
+    }
+
+private:
+    T value_;
+};
+
+using HandleHolder = Holder<HANDLE, CloseHandle>;
+using GlobalHolder = Holder<HGLOBAL, GlobalFree>;
+using SidHolder = Holder<PSID, FreeSid>;
+// OpenFile hands back an HFILE; HFILE_ERROR marks none.
+using FileHolder = Holder<HFILE, _lclose, HFILE_ERROR>;
+
+#endif
