@@ -1,0 +1,143 @@
+// PURPOSE: ProtectCipher: RC4's key schedule and key stream, layered with a plain-byte
+// feedback. Every record gets a fresh object, so each key stream starts from the beginning.
+#include "protect/cipher.h"
+
+#include "protect/work_area.h"
+
+namespace {
+
+// One RC4 output step. The generator positions live in the caller's locals during a pass:
+// kept in the object, every store to the destination (which may alias anything) would force
+// them back to memory.
+inline unsigned char StepKeyStream(unsigned char* permutation, unsigned& x, unsigned& y)
+{
+    x = (x + 1) & 0xFF;
+    unsigned char atX = permutation[x];
+    y = (y + atX) & 0xFF;
+    unsigned char atY = permutation[y];
+    permutation[x] = atY;
+    permutation[y] = atX;
+    return permutation[(atX + atY) & 0xFF];
+}
+
+}  // namespace
+
+ProtectCipher::ProtectCipher(const unsigned char* key, int32_t keyLength, int32_t requestedDepth)
+    : ready(false),
+      i(0),
+      j(0),
+      depth(requestedDepth > 1 ? requestedDepth : 1),
+      layerKeysA(inlineKeysA),
+      layerKeysB(inlineKeysB),
+      feedback(0)
+{
+    if (depth > kInlineLayers) {
+        // A failed allocation leaves a null work area: Decrypt then refuses to run.
+        layerKeysA = AllocateWorkArea(static_cast<uint32_t>(depth));
+        layerKeysB = AllocateWorkArea(static_cast<uint32_t>(depth));
+    }
+    for (unsigned n = 0; n < 256; ++n)
+        permutation[n] = static_cast<unsigned char>(n);
+    if (!key || keyLength < 1)
+        return;
+
+    unsigned mixed = 0;
+    int32_t k = 0;
+    for (unsigned n = 0; n < 256; ++n) {
+        unsigned char atN = permutation[n];
+        mixed = (mixed + atN + key[k]) & 0xFF;
+        permutation[n] = permutation[mixed];
+        permutation[mixed] = atN;
+        if (++k == keyLength)
+            k = 0;
+    }
+    i = 0;
+    j = 0;
+    ready = true;
+    // The first key byte never touches data: it only seeds the feedback.
+    feedback = NextKeyByte();
+}
+
+ProtectCipher::~ProtectCipher()
+{
+    if (layerKeysA != inlineKeysA)
+        ReleaseWorkArea(layerKeysA);
+    if (layerKeysB != inlineKeysB)
+        ReleaseWorkArea(layerKeysB);
+}
+
+unsigned char ProtectCipher::NextKeyByte()
+{
+    if (!ready)
+        return 0;
+    unsigned x = i;
+    unsigned y = j;
+    unsigned char keyByte = StepKeyStream(permutation, x, y);
+    i = static_cast<unsigned char>(x);
+    j = static_cast<unsigned char>(y);
+    return keyByte;
+}
+
+bool ProtectCipher::Encrypt(const void* source, void* destination, uint32_t length)
+{
+    if (!source || !destination || length == 0 || !ready)
+        return false;
+    const unsigned char* in = static_cast<const unsigned char*>(source);
+    unsigned char* out = static_cast<unsigned char*>(destination);
+    unsigned char* state = permutation;
+    const int32_t layers = depth;
+    unsigned x = i;
+    unsigned y = j;
+    unsigned char chain = feedback;
+
+    for (uint32_t n = 0; n < length; ++n) {
+        chain ^= in[n];
+        unsigned char c = chain;
+        for (int32_t r = 0; r < layers; ++r) {
+            unsigned char a = StepKeyStream(state, x, y);
+            unsigned char b = StepKeyStream(state, x, y);
+            c = static_cast<unsigned char>((c ^ a) + b);
+        }
+        out[n] = c;
+    }
+
+    i = static_cast<unsigned char>(x);
+    j = static_cast<unsigned char>(y);
+    feedback = chain;
+    return true;
+}
+
+bool ProtectCipher::Decrypt(const void* source, void* destination, uint32_t length)
+{
+    if (!source || !destination || length == 0 || !ready || !layerKeysA || !layerKeysB)
+        return false;
+    const unsigned char* in = static_cast<const unsigned char*>(source);
+    unsigned char* out = static_cast<unsigned char*>(destination);
+    unsigned char* state = permutation;
+    unsigned char* keysA = layerKeysA;
+    unsigned char* keysB = layerKeysB;
+    const int32_t layers = depth;
+    unsigned x = i;
+    unsigned y = j;
+    unsigned char chain = feedback;
+
+    for (uint32_t n = 0; n < length; ++n) {
+        // The layers were applied first to last, so they come off last to first; the key
+        // bytes are drawn in the order Encrypt drew them.
+        for (int32_t r = 0; r < layers; ++r) {
+            keysA[r] = StepKeyStream(state, x, y);
+            keysB[r] = StepKeyStream(state, x, y);
+        }
+        unsigned char c = in[n];  // read before the write: in place is sound
+        for (int32_t r = layers - 1; r >= 1; --r)
+            c = static_cast<unsigned char>((c - keysB[r]) ^ keysA[r]);
+        unsigned char plain = static_cast<unsigned char>(((c - keysB[0]) ^ keysA[0]) ^ chain);
+        out[n] = plain;
+        chain ^= plain;
+    }
+
+    i = static_cast<unsigned char>(x);
+    j = static_cast<unsigned char>(y);
+    feedback = chain;
+    return true;
+}
