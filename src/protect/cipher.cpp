@@ -8,15 +8,16 @@ namespace {
 
 // One RC4 output step. The generator positions live in the caller's locals during a pass:
 // kept in the object, every store to the destination (which may alias anything) would force
-// them back to memory.
-inline unsigned char StepKeyStream(unsigned char* permutation, unsigned& x, unsigned& y)
+// them back to memory. Always inlined: at -Os, which setup.exe is built with, GCC would
+// otherwise call it for every key byte with the positions spilled to the stack.
+__attribute__((always_inline)) inline unsigned StepKeyStream(unsigned char* permutation, unsigned& x, unsigned& y)
 {
     x = (x + 1) & 0xFF;
-    unsigned char atX = permutation[x];
+    const unsigned atX = permutation[x];
     y = (y + atX) & 0xFF;
-    unsigned char atY = permutation[y];
-    permutation[x] = atY;
-    permutation[y] = atX;
+    const unsigned atY = permutation[y];
+    permutation[x] = static_cast<unsigned char>(atY);
+    permutation[y] = static_cast<unsigned char>(atX);
     return permutation[(atX + atY) & 0xFF];
 }
 
@@ -72,10 +73,10 @@ unsigned char ProtectCipher::NextKeyByte()
         return 0;
     unsigned x = i;
     unsigned y = j;
-    unsigned char keyByte = StepKeyStream(permutation, x, y);
+    const unsigned keyByte = StepKeyStream(permutation, x, y);
     i = static_cast<unsigned char>(x);
     j = static_cast<unsigned char>(y);
-    return keyByte;
+    return static_cast<unsigned char>(keyByte);
 }
 
 bool ProtectCipher::Encrypt(const void* source, void* destination, uint32_t length)
@@ -88,22 +89,32 @@ bool ProtectCipher::Encrypt(const void* source, void* destination, uint32_t leng
     const int32_t layers = depth;
     unsigned x = i;
     unsigned y = j;
-    unsigned char chain = feedback;
+    unsigned chain = feedback;
 
-    for (uint32_t n = 0; n < length; ++n) {
-        chain ^= in[n];
-        unsigned char c = chain;
-        for (int32_t r = 0; r < layers; ++r) {
-            unsigned char a = StepKeyStream(state, x, y);
-            unsigned char b = StepKeyStream(state, x, y);
-            c = static_cast<unsigned char>((c ^ a) + b);
+    if (layers == 1) {
+        // Both stored forms use depth 1: the layer loop is left out of their pass.
+        for (uint32_t n = 0; n < length; ++n) {
+            chain ^= in[n];
+            const unsigned a = StepKeyStream(state, x, y);
+            const unsigned b = StepKeyStream(state, x, y);
+            out[n] = static_cast<unsigned char>((chain ^ a) + b);
         }
-        out[n] = c;
+    } else {
+        for (uint32_t n = 0; n < length; ++n) {
+            chain ^= in[n];
+            unsigned c = chain;
+            for (int32_t r = 0; r < layers; ++r) {
+                const unsigned a = StepKeyStream(state, x, y);
+                const unsigned b = StepKeyStream(state, x, y);
+                c = ((c ^ a) + b) & 0xFF;
+            }
+            out[n] = static_cast<unsigned char>(c);
+        }
     }
 
     i = static_cast<unsigned char>(x);
     j = static_cast<unsigned char>(y);
-    feedback = chain;
+    feedback = static_cast<unsigned char>(chain);
     return true;
 }
 
@@ -114,30 +125,41 @@ bool ProtectCipher::Decrypt(const void* source, void* destination, uint32_t leng
     const unsigned char* in = static_cast<const unsigned char*>(source);
     unsigned char* out = static_cast<unsigned char*>(destination);
     unsigned char* state = permutation;
-    unsigned char* keysA = layerKeysA;
-    unsigned char* keysB = layerKeysB;
     const int32_t layers = depth;
     unsigned x = i;
     unsigned y = j;
-    unsigned char chain = feedback;
+    unsigned chain = feedback;
 
-    for (uint32_t n = 0; n < length; ++n) {
-        // The layers were applied first to last, so they come off last to first; the key
-        // bytes are drawn in the order Encrypt drew them.
-        for (int32_t r = 0; r < layers; ++r) {
-            keysA[r] = StepKeyStream(state, x, y);
-            keysB[r] = StepKeyStream(state, x, y);
+    if (layers == 1) {
+        // One layer needs no work area: its two key bytes stay in registers.
+        for (uint32_t n = 0; n < length; ++n) {
+            const unsigned a = StepKeyStream(state, x, y);
+            const unsigned b = StepKeyStream(state, x, y);
+            const unsigned plain = (((in[n] - b) ^ a) ^ chain) & 0xFF;  // read before the write
+            out[n] = static_cast<unsigned char>(plain);
+            chain ^= plain;
         }
-        unsigned char c = in[n];  // read before the write: in place is sound
-        for (int32_t r = layers - 1; r >= 1; --r)
-            c = static_cast<unsigned char>((c - keysB[r]) ^ keysA[r]);
-        unsigned char plain = static_cast<unsigned char>(((c - keysB[0]) ^ keysA[0]) ^ chain);
-        out[n] = plain;
-        chain ^= plain;
+    } else {
+        unsigned char* keysA = layerKeysA;
+        unsigned char* keysB = layerKeysB;
+        for (uint32_t n = 0; n < length; ++n) {
+            // The layers were applied first to last, so they come off last to first; the key
+            // bytes are drawn in the order Encrypt drew them.
+            for (int32_t r = 0; r < layers; ++r) {
+                keysA[r] = static_cast<unsigned char>(StepKeyStream(state, x, y));
+                keysB[r] = static_cast<unsigned char>(StepKeyStream(state, x, y));
+            }
+            unsigned c = in[n];  // read before the write: in place is sound
+            for (int32_t r = layers - 1; r >= 1; --r)
+                c = ((c - keysB[r]) ^ keysA[r]) & 0xFF;
+            const unsigned plain = (((c - keysB[0]) ^ keysA[0]) ^ chain) & 0xFF;
+            out[n] = static_cast<unsigned char>(plain);
+            chain ^= plain;
+        }
     }
 
     i = static_cast<unsigned char>(x);
     j = static_cast<unsigned char>(y);
-    feedback = chain;
+    feedback = static_cast<unsigned char>(chain);
     return true;
 }
