@@ -85,36 +85,10 @@ bool ProtectCipher::Encrypt(const void* source, void* destination, uint32_t leng
         return false;
     const unsigned char* in = static_cast<const unsigned char*>(source);
     unsigned char* out = static_cast<unsigned char*>(destination);
-    unsigned char* state = permutation;
-    const int32_t layers = depth;
-    unsigned x = i;
-    unsigned y = j;
-    unsigned chain = feedback;
-
-    if (layers == 1) {
-        // Both stored forms use depth 1: the layer loop is left out of their pass.
-        for (uint32_t n = 0; n < length; ++n) {
-            chain ^= in[n];
-            const unsigned a = StepKeyStream(state, x, y);
-            const unsigned b = StepKeyStream(state, x, y);
-            out[n] = static_cast<unsigned char>((chain ^ a) + b);
-        }
-    } else {
-        for (uint32_t n = 0; n < length; ++n) {
-            chain ^= in[n];
-            unsigned c = chain;
-            for (int32_t r = 0; r < layers; ++r) {
-                const unsigned a = StepKeyStream(state, x, y);
-                const unsigned b = StepKeyStream(state, x, y);
-                c = ((c ^ a) + b) & 0xFF;
-            }
-            out[n] = static_cast<unsigned char>(c);
-        }
-    }
-
-    i = static_cast<unsigned char>(x);
-    j = static_cast<unsigned char>(y);
-    feedback = static_cast<unsigned char>(chain);
+    if (depth == 1)
+        EncryptOneLayer(in, out, length);
+    else
+        EncryptLayers(in, out, length);
     return true;
 }
 
@@ -124,42 +98,100 @@ bool ProtectCipher::Decrypt(const void* source, void* destination, uint32_t leng
         return false;
     const unsigned char* in = static_cast<const unsigned char*>(source);
     unsigned char* out = static_cast<unsigned char*>(destination);
+    if (depth == 1)
+        DecryptOneLayer(in, out, length);
+    else
+        DecryptLayers(in, out, length);
+    return true;
+}
+
+// Depth 1 is the depth of both stored forms, so its passes have loops of their own with the
+// two key bytes in registers. They are kept out of line: inlined next to the loops of the
+// deeper layers, Clang runs out of registers and reloads the pass's pointers for every byte,
+// a tenth slower.
+__attribute__((noinline)) void ProtectCipher::EncryptOneLayer(const unsigned char* in, unsigned char* out,
+                                                             uint32_t length)
+{
+    unsigned char* state = permutation;
+    unsigned x = i;
+    unsigned y = j;
+    unsigned chain = feedback;
+    for (const unsigned char* end = in + length; in != end; ++in, ++out) {
+        chain ^= *in;
+        const unsigned a = StepKeyStream(state, x, y);
+        const unsigned b = StepKeyStream(state, x, y);
+        *out = static_cast<unsigned char>((chain ^ a) + b);
+    }
+    i = static_cast<unsigned char>(x);
+    j = static_cast<unsigned char>(y);
+    feedback = static_cast<unsigned char>(chain);
+}
+
+__attribute__((noinline)) void ProtectCipher::DecryptOneLayer(const unsigned char* in, unsigned char* out,
+                                                             uint32_t length)
+{
+    unsigned char* state = permutation;
+    unsigned x = i;
+    unsigned y = j;
+    unsigned chain = feedback;
+    for (const unsigned char* end = in + length; in != end; ++in, ++out) {
+        const unsigned a = StepKeyStream(state, x, y);
+        const unsigned b = StepKeyStream(state, x, y);
+        const unsigned plain = (((*in - b) ^ a) ^ chain) & 0xFF;  // read before the write
+        *out = static_cast<unsigned char>(plain);
+        chain ^= plain;
+    }
+    i = static_cast<unsigned char>(x);
+    j = static_cast<unsigned char>(y);
+    feedback = static_cast<unsigned char>(chain);
+}
+
+void ProtectCipher::EncryptLayers(const unsigned char* in, unsigned char* out, uint32_t length)
+{
     unsigned char* state = permutation;
     const int32_t layers = depth;
     unsigned x = i;
     unsigned y = j;
     unsigned chain = feedback;
-
-    if (layers == 1) {
-        // One layer needs no work area: its two key bytes stay in registers.
-        for (uint32_t n = 0; n < length; ++n) {
+    for (uint32_t n = 0; n < length; ++n) {
+        chain ^= in[n];
+        unsigned c = chain;
+        for (int32_t r = 0; r < layers; ++r) {
             const unsigned a = StepKeyStream(state, x, y);
             const unsigned b = StepKeyStream(state, x, y);
-            const unsigned plain = (((in[n] - b) ^ a) ^ chain) & 0xFF;  // read before the write
-            out[n] = static_cast<unsigned char>(plain);
-            chain ^= plain;
+            c = ((c ^ a) + b) & 0xFF;
         }
-    } else {
-        unsigned char* keysA = layerKeysA;
-        unsigned char* keysB = layerKeysB;
-        for (uint32_t n = 0; n < length; ++n) {
-            // The layers were applied first to last, so they come off last to first; the key
-            // bytes are drawn in the order Encrypt drew them.
-            for (int32_t r = 0; r < layers; ++r) {
-                keysA[r] = static_cast<unsigned char>(StepKeyStream(state, x, y));
-                keysB[r] = static_cast<unsigned char>(StepKeyStream(state, x, y));
-            }
-            unsigned c = in[n];  // read before the write: in place is sound
-            for (int32_t r = layers - 1; r >= 1; --r)
-                c = ((c - keysB[r]) ^ keysA[r]) & 0xFF;
-            const unsigned plain = (((c - keysB[0]) ^ keysA[0]) ^ chain) & 0xFF;
-            out[n] = static_cast<unsigned char>(plain);
-            chain ^= plain;
-        }
+        out[n] = static_cast<unsigned char>(c);
     }
-
     i = static_cast<unsigned char>(x);
     j = static_cast<unsigned char>(y);
     feedback = static_cast<unsigned char>(chain);
-    return true;
+}
+
+void ProtectCipher::DecryptLayers(const unsigned char* in, unsigned char* out, uint32_t length)
+{
+    unsigned char* state = permutation;
+    unsigned char* keysA = layerKeysA;
+    unsigned char* keysB = layerKeysB;
+    const int32_t layers = depth;
+    unsigned x = i;
+    unsigned y = j;
+    unsigned chain = feedback;
+    for (uint32_t n = 0; n < length; ++n) {
+        // The layers were applied first to last, so they come off last to first; the key
+        // bytes are drawn in the order Encrypt drew them.
+        for (int32_t r = 0; r < layers; ++r) {
+            keysA[r] = static_cast<unsigned char>(StepKeyStream(state, x, y));
+            keysB[r] = static_cast<unsigned char>(StepKeyStream(state, x, y));
+        }
+        unsigned c = in[n];  // read before the write: in place is sound
+        for (int32_t r = layers - 1; r >= 1; --r)
+            c = ((c - keysB[r]) ^ keysA[r]) & 0xFF;
+        const unsigned plain = (((c - keysB[0]) ^ keysA[0]) ^ chain) & 0xFF;
+        out[n] = static_cast<unsigned char>(plain);
+        chain ^= plain;
+    }
+    i = static_cast<unsigned char>(x);
+    j = static_cast<unsigned char>(y);
+    feedback = static_cast<unsigned char>(chain);
 }

@@ -32,6 +32,12 @@ public:
     bool Decrypt(const void* source, void* destination, uint32_t length);
 
 private:
+    // The passes proper, after the arguments have been checked.
+    void EncryptOneLayer(const unsigned char* in, unsigned char* out, uint32_t length);
+    void EncryptLayers(const unsigned char* in, unsigned char* out, uint32_t length);
+    void DecryptOneLayer(const unsigned char* in, unsigned char* out, uint32_t length);
+    void DecryptLayers(const unsigned char* in, unsigned char* out, uint32_t length);
+
     // Depths up to this many layers keep their work areas inside the object, so the depth 1
     // of both stored forms never allocates.
     static const int32_t kInlineLayers = 5;
