@@ -79,6 +79,38 @@ TEST(RegistryRecord, EverySingleByteChangeBreaksWellFormedness)
     }
 }
 
+// A changed header field with its digest made to match again: magic and length are tested on
+// their own, version and valueType take no part in well-formedness.
+TEST(RegistryRecord, HeaderFieldsAreJudgedBehindAMatchingDigest)
+{
+    const struct
+    {
+        const char* name;
+        size_t offset;
+        uint32_t value;
+        int expected;
+    } cases[] = {
+        {"magic QNRH", 0, 0x48524E51, 13},
+        {"magic zero", 0, 0, 13},
+        {"length one more", 8, 5, 13},
+        {"length one less", 8, 3, 13},
+        {"length huge", 8, 0xFFFFFFFF, 13},
+        {"version 2", 4, 2, 0},
+        {"version 0", 4, 0, 0},
+        {"valueType REG_SZ", 12, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes record = Sealed({1, 2, 3, 4}, kRegDword);
+        for (int n = 0; n < 4; ++n)
+            record[c.offset + n] = static_cast<unsigned char>(c.value >> (8 * n));
+        std::fill(record.begin() + 16, record.begin() + 32, 0);
+        const Bytes digest = OpenSslMd5(record);
+        std::copy(digest.begin(), digest.end(), record.begin() + 16);
+        EXPECT_EQ(CheckRegistryRecord(record.data(), 36), c.expected);
+    }
+}
+
 TEST(RegistryRecord, WrongLengthsAreNotWellFormed)
 {
     Bytes record = Sealed(RandomBytes(40, 4), 3);
