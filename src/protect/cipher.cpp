@@ -21,6 +21,27 @@ __attribute__((always_inline)) inline unsigned StepKeyStream(unsigned char* perm
     return permutation[(atX + atY) & 0xFF];
 }
 
+// One data byte of a depth-1 pass: the plain byte joins the feedback, then the pair (a, b)
+// maps it to (feedback ^ a) + b.
+__attribute__((always_inline)) inline unsigned char EncryptByte(unsigned char* permutation, unsigned& x,
+                                                               unsigned& y, unsigned& chain, unsigned plain)
+{
+    chain ^= plain;
+    const unsigned a = StepKeyStream(permutation, x, y);
+    const unsigned b = StepKeyStream(permutation, x, y);
+    return static_cast<unsigned char>((chain ^ a) + b);
+}
+
+__attribute__((always_inline)) inline unsigned char DecryptByte(unsigned char* permutation, unsigned& x,
+                                                               unsigned& y, unsigned& chain, unsigned enciphered)
+{
+    const unsigned a = StepKeyStream(permutation, x, y);
+    const unsigned b = StepKeyStream(permutation, x, y);
+    const unsigned plain = (((enciphered - b) ^ a) ^ chain) & 0xFF;
+    chain ^= plain;
+    return static_cast<unsigned char>(plain);
+}
+
 }  // namespace
 
 ProtectCipher::ProtectCipher(const unsigned char* key, int32_t keyLength, int32_t requestedDepth)
@@ -106,9 +127,10 @@ bool ProtectCipher::Decrypt(const void* source, void* destination, uint32_t leng
 }
 
 // Depth 1 is the depth of both stored forms, so its passes have loops of their own with the
-// two key bytes in registers. They are kept out of line: inlined next to the loops of the
-// deeper layers, Clang runs out of registers and reloads the pass's pointers for every byte,
-// a tenth slower.
+// two key bytes in registers, four data bytes a round: spreading the loop's own work over
+// more bytes is worth a fifth of the speed. They are kept out of line: inlined next to the
+// loops of the deeper layers, Clang runs out of registers and reloads the pass's pointers for
+// every byte. Each byte is read before its own result is written, so in place is sound.
 __attribute__((noinline)) void ProtectCipher::EncryptOneLayer(const unsigned char* in, unsigned char* out,
                                                              uint32_t length)
 {
@@ -116,12 +138,14 @@ __attribute__((noinline)) void ProtectCipher::EncryptOneLayer(const unsigned cha
     unsigned x = i;
     unsigned y = j;
     unsigned chain = feedback;
-    for (const unsigned char* end = in + length; in != end; ++in, ++out) {
-        chain ^= *in;
-        const unsigned a = StepKeyStream(state, x, y);
-        const unsigned b = StepKeyStream(state, x, y);
-        *out = static_cast<unsigned char>((chain ^ a) + b);
+    for (; length >= 4; length -= 4, in += 4, out += 4) {
+        out[0] = EncryptByte(state, x, y, chain, in[0]);
+        out[1] = EncryptByte(state, x, y, chain, in[1]);
+        out[2] = EncryptByte(state, x, y, chain, in[2]);
+        out[3] = EncryptByte(state, x, y, chain, in[3]);
     }
+    for (; length; --length)
+        *out++ = EncryptByte(state, x, y, chain, *in++);
     i = static_cast<unsigned char>(x);
     j = static_cast<unsigned char>(y);
     feedback = static_cast<unsigned char>(chain);
@@ -134,13 +158,14 @@ __attribute__((noinline)) void ProtectCipher::DecryptOneLayer(const unsigned cha
     unsigned x = i;
     unsigned y = j;
     unsigned chain = feedback;
-    for (const unsigned char* end = in + length; in != end; ++in, ++out) {
-        const unsigned a = StepKeyStream(state, x, y);
-        const unsigned b = StepKeyStream(state, x, y);
-        const unsigned plain = (((*in - b) ^ a) ^ chain) & 0xFF;  // read before the write
-        *out = static_cast<unsigned char>(plain);
-        chain ^= plain;
+    for (; length >= 4; length -= 4, in += 4, out += 4) {
+        out[0] = DecryptByte(state, x, y, chain, in[0]);
+        out[1] = DecryptByte(state, x, y, chain, in[1]);
+        out[2] = DecryptByte(state, x, y, chain, in[2]);
+        out[3] = DecryptByte(state, x, y, chain, in[3]);
     }
+    for (; length; --length)
+        *out++ = DecryptByte(state, x, y, chain, *in++);
     i = static_cast<unsigned char>(x);
     j = static_cast<unsigned char>(y);
     feedback = static_cast<unsigned char>(chain);
