@@ -5,11 +5,15 @@ set(SETUP_INI_ENTRY_KEY "{6F1C2A9E-3B7D-4E52-9A18-C04D7E5B2F31}" CACHE STRING
 set(SETUP_REGISTRY_RECORD_KEY "{A3E85D17-92C4-4B0F-B6E2-5D8F1A7C9E04}" CACHE STRING
     "Key of protected registry records (registry GUID form, 38 characters)")
 
+# CMake's regular expressions have no {n} repetition: spell the groups out.
+string(REPEAT "[0-9A-Fa-f]" 4 hex4)
+string(REPEAT "[0-9A-Fa-f]" 8 hex8)
+string(REPEAT "[0-9A-Fa-f]" 12 hex12)
+set(guid_form "^[{]${hex8}-${hex4}-${hex4}-${hex4}-${hex12}[}]$")
 foreach(name SETUP_INI_ENTRY_KEY SETUP_REGISTRY_RECORD_KEY)
   set(value "${${name}}")
   string(LENGTH "${value}" length)
-  if(NOT length EQUAL 38 OR NOT value MATCHES
-     "^{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}}$")
+  if(NOT length EQUAL 38 OR NOT value MATCHES "${guid_form}")
     message(FATAL_ERROR "${name} must be 38 characters in the registry GUID form "
                         "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; it is \"${value}\" (${length} characters)")
   endif()
