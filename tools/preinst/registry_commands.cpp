@@ -7,8 +7,6 @@
 #include "commands.h"
 #include "file_io.h"
 #include "ini_file.h"
-#include "protect_keys.h"
-#include "protect/cipher.h"
 #include "protect/digest.h"
 #include "protect/records.h"
 #include "reg_export.h"
@@ -140,16 +138,15 @@ int CheckRecord(const std::vector<unsigned char>& record, std::ostream& out, std
     for (const std::string& failure : failures) err << "  " << failure << "\n";
     return ExitFound;
   }
-  const uint32_t type = ReadU32(record.data() + 12);
-  std::vector<unsigned char> payload(record.begin() + kHeader, record.end());
-  if (!payload.empty()) {
-    ProtectCipher cipher(reinterpret_cast<const unsigned char*>(SETUP_REGISTRY_RECORD_KEY),
-                         static_cast<int32_t>(std::strlen(SETUP_REGISTRY_RECORD_KEY)));
-    if (!cipher.Decrypt(payload.data(), payload.data(), static_cast<uint32_t>(payload.size()))) {
-      err << "preinst record: the payload does not decipher\n";
-      return ExitFound;
-    }
+  uint32_t type = 0;
+  uint32_t size = static_cast<uint32_t>(record.size() - kHeader);
+  std::vector<unsigned char> payload(size + 1);
+  int result = OpenRegistryRecord(record.data(), static_cast<uint32_t>(record.size()), payload.data(), &size, &type);
+  if (result != 0) {
+    err << "preinst record: the record does not open (code " << result << ")\n";
+    return ExitFound;
   }
+  payload.resize(size);
   out << "type " << type << " (" << TypeName(type) << "), " << payload.size() << " bytes: ";
   if (type == RegDword && payload.size() == 4) {
     out << ReadU32(payload.data());
