@@ -310,9 +310,9 @@ void Linter::CheckDelRegSection(const std::string& section, size_t listedAt) {
     if (!missingFrom) return;
     Warning(EntryLine(section, "Count"),
             "Count=" + std::to_string(count) + " but " +
-                (missingFrom == to ? "Reg_" + std::to_string(to) + " is"
-                                   : "Reg_" + std::to_string(missingFrom) + " to Reg_" + std::to_string(to) + " are") +
-                " missing or empty; setup skips them");
+                (missingFrom == to ? "Reg_" + std::to_string(to) + " is missing or empty; setup skips it"
+                                   : "Reg_" + std::to_string(missingFrom) + " to Reg_" + std::to_string(to) +
+                                         " are missing or empty; setup skips them"));
     missingFrom = 0;
   };
   for (int32_t n = 1; n <= limit; ++n) {
