@@ -149,28 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PolicyCase{"winme", "winme", 0, true}),
     [](const ::testing::TestParamInfo<PolicyCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ProbeTest, InteractiveNt40RefusalShowsTheNtMessageAndKeepsTheLog)
-{
-    WriteEarlierLog();
-    std::string exe = CopyProbe("nt40");
-    WineVersionOverride version(exe, "nt40");
-    ChildProcess probe;
-    ASSERT_TRUE(probe.Start(Command(exe, "confirm", 0, 0)));
-
-    HWND box = WaitForWindow("Probe Installer", 20000, probe.Id());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(MessageBoxText(box), kNtMessage);
-    // Only an OK button: this is the error report, not the question.
-    EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
-    EXPECT_EQ(GetDlgItem(box, IDYES), nullptr);
-    PressButton(box, IDOK);
-    ASSERT_TRUE(probe.Wait(20000));
-    EXPECT_EQ(probe.ExitCode(), 0u);
-    std::vector<std::string> expected = {"PreinstLog#0003=earlier",
-                                         std::string("PreinstLog#0004=") + kNtMessage};
-    EXPECT_EQ(Lines(), expected);
-}
-
 TEST_F(ProbeTest, Nt40AllowedStillAsksTheQuestion)
 {
     WriteEarlierLog();

@@ -39,8 +39,9 @@ std::string Text(const RegValue& value)
     return text;
 }
 
-// MessageBoxA watched on its way to the system: how often, with what, and (when the test
-// says so) answered here instead of shown.
+// MessageBoxA watched on its way to the system: how often, with what, and answered here
+// instead of shown unless the test wants the real box (a box that nobody answers would
+// hang a failing test).
 struct BoxCall {
     std::string text;
     std::string caption;
@@ -49,7 +50,7 @@ struct BoxCall {
 using MessageBoxFunction = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT);
 MessageBoxFunction g_messageBox;
 std::vector<BoxCall> g_boxCalls;
-int g_fakeAnswer;  // 0: show the box for real
+int g_fakeAnswer;  // 0: show the box for real; by default every box is answered No
 
 int WINAPI WatchMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags)
 {
@@ -72,7 +73,7 @@ protected:
         ASSERT_TRUE(boxPatch.Installed());
         g_messageBox = reinterpret_cast<MessageBoxFunction>(boxPatch.Original());
         g_boxCalls.clear();
-        g_fakeAnswer = 0;
+        g_fakeAnswer = IDNO;
         lstrcpyA(context.productKey, product.Path().c_str());
         lstrcpyA(context.logKeyPath, logKey.c_str());
         lstrcpyA(context.caption, kCaption);
@@ -141,6 +142,7 @@ TEST_P(QuestionTest, AsksOutsideSilentModeAndClearsTheLogOnlyOnYes)
     const AnswerCase& c = GetParam();
     WriteEarlierLog();
     context.runMode = c.runMode;
+    g_fakeAnswer = 0;
     SeenQuestion seen;
     BoxWatcher watcher(kCaption, c.button, [&seen](HWND box) { InspectQuestion(box, &seen); });
     EXPECT_EQ(CheckNtPolicyAndConfirm(context), c.expected);
@@ -202,6 +204,7 @@ int WINAPI FailMessageBox(HWND, LPCSTR, LPCSTR, UINT)
 TEST_F(ChecksTest, QuestionThatCannotBeShownStops)
 {
     WriteEarlierLog();
+    g_fakeAnswer = 0;
     g_messageBox = FailMessageBox;
     EXPECT_EQ(CheckNtPolicyAndConfirm(context), 0);
     EXPECT_EQ(LogValues(), EarlierLog());
@@ -618,6 +621,7 @@ TEST_F(ChecksTest, UserWithoutTheGroupIsToldOnceAndNoErrorIsLogged)
     TokenHooks hooks;
     hooks.groups = &list;
     std::string seenText;
+    g_fakeAnswer = 0;
     BoxWatcher watcher(kCaption, IDOK, [&seenText](HWND box) { seenText = MessageBoxText(box); });
     int result;
     {
