@@ -39,7 +39,12 @@ private:
 using HandleHolder = Holder<HANDLE, CloseHandle>;
 using GlobalHolder = Holder<HGLOBAL, GlobalFree>;
 using SidHolder = Holder<PSID, FreeSid>;
-// OpenFile hands back an HFILE; HFILE_ERROR marks none.
-using FileHolder = Holder<HFILE, _lclose, HFILE_ERROR>;
+// The HFILE that OpenFile hands back is a Win32 file handle in disguise, closed with
+// CloseHandle; HFILE_ERROR marks none.
+inline BOOL CloseOpenedFile(HFILE file)
+{
+    return CloseHandle(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)));
+}
+using FileHolder = Holder<HFILE, CloseOpenedFile, HFILE_ERROR>;
 
 #endif

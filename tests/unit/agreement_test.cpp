@@ -420,9 +420,13 @@ TEST_F(AgreementTest, UnreadableFileGivesNull)
     EXPECT_EQ(text, nullptr);
 }
 
-TEST_F(AgreementTest, LosingFocusBringsItBackToTheForeground)
+// The dialog manager hands the dialog's own focus on to a control at once (SetFocus on the
+// dialog lands on a button), so the dialog window receives WM_KILLFOCUS itself only when the
+// system sends it directly; the test sends it as the system does, with the window that takes
+// the focus, after another window of another thread has taken the foreground.
+TEST_F(AgreementTest, FocusLossBringsItBackToTheForeground)
 {
-    HWND foregroundAfter = nullptr, dialogSeen = nullptr, otherWasForeground = nullptr;
+    HWND dialogSeen = nullptr, otherWasForeground = nullptr, foregroundAfter = nullptr;
     Show("", IDC_AGREE, [&](HWND dialog) {
         dialogSeen = dialog;
         HWND other = CreateWindowExA(0, "Static", "other window", WS_POPUP | WS_VISIBLE, 0, 0,
