@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/sequence.h"
 #include "support/files.h"
+#include "support/iat_patch.h"
 #include "support/install_cd.h"
 #include "support/process.h"
 #include "support/registry.h"
@@ -116,6 +118,14 @@ TEST_F(InstallActionsTest, NoWaitEndsWithZero)
 {
     WriteSettings("prdcode=2\r\ncline=qnappins.exe exit=5\r\n", "[PostInstall]\r\nWait=2\r\n");
     EXPECT_EQ(RunSetup(), 0u);
+    // The installer ran on its own; once it has ended its file can go, and the CD with it.
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        ended = FileExists(cd / "stub-record.txt") && DeleteFileA((cd / "qnappins.exe").c_str());
+        if (!ended)
+            Sleep(100);
+    }
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(InstallActionsTest, WaitWithoutInstallerEndsWithZero)
@@ -139,7 +149,7 @@ TEST_F(InstallActionsTest, FailedLaunchStopsBeforeThePostInstallActions)
     EXPECT_FALSE(LeftoverDeleted());
 }
 
-TEST_F(InstallActionsTest, UnwritableProductKeyDoesNotStopTheRun)
+TEST_F(InstallActionsTest, UnwritableLogKeyDoesNotStopTheRun)
 {
     // Neither the CD directory nor any log line can be written into the log key, and the
     // key cannot be deleted and made anew either.
@@ -174,6 +184,58 @@ TEST_F(InstallActionsTest, PlantedRegistryEditorsDoNotRun)
     EXPECT_TRUE(WaitForImport());
     for (const std::string& folder : {cd.Path(), current.Path(), onPath.Path()})
         EXPECT_FALSE(FileExists(folder + "\\stub-record.txt")) << folder;
+}
+
+// The registry editor cannot be started: only this test program can make that happen, so it
+// runs a copy of itself from the CD folder as setup.exe, with the launch of the registry
+// editor (the one launch by full path) refused in its own import table.
+using CreateProcessFunction = BOOL(WINAPI*)(LPCSTR, LPSTR, LPSECURITY_ATTRIBUTES,
+                                            LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR,
+                                            LPSTARTUPINFOA, LPPROCESS_INFORMATION);
+CreateProcessFunction g_createProcess;
+
+BOOL WINAPI RefuseEditor(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES process,
+                         LPSECURITY_ATTRIBUTES thread, BOOL inherit, DWORD flags, LPVOID environment,
+                         LPCSTR directory, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION information)
+{
+    if (application) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    return g_createProcess(application, commandLine, process, thread, inherit, flags, environment,
+                           directory, startup, information);
+}
+
+TEST(AsSetupWithoutRegistryEditor, Run)
+{
+    char role[8] = {};
+    if (!GetEnvironmentVariableA("SETUP_TESTS_ROLE", role, sizeof(role)))
+        GTEST_SKIP() << "only as the copy that InstallActionsTest starts";
+    IatPatch patch("kernel32.dll", "CreateProcessA", reinterpret_cast<void*>(RefuseEditor));
+    g_createProcess = reinterpret_cast<CreateProcessFunction>(patch.Original());
+    ExitProcess(patch.Installed() ? RunPreInstall() : 999);
+}
+
+TEST_F(InstallActionsTest, FailedScriptImportDoesNotStopTheRun)
+{
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    CopyFileOrFail(self, cd / "setup_as_test.exe");
+    WriteSettings("prdcode=2\r\nregfile=setup.reg\r\ncline=qnappins.exe exit=5\r\n",
+                  "[PostInstall]\r\nWait=1\r\nDelReg=leftovers\r\n");
+    ProcessOptions options;
+    options.env = {{"SETUP_TESTS_ROLE", "setup"}, {"TEMP", temp.Path()}, {"TMP", temp.Path()}};
+    EXPECT_EQ(RunToEnd("\"" + (cd / "setup_as_test.exe") +
+                           "\" --gtest_filter=AsSetupWithoutRegistryEditor.Run",
+                       options),
+              5u);
+    EXPECT_EQ(LinesFromOne(),
+              (std::vector<std::string>{Launching("regedit /s " + shortCd + "\\setup.reg"),
+                                        "Error (31): Unable to launch the specified program.",
+                                        Launching(shortCd + "\\qnappins.exe exit=5"), kLaunched,
+                                        kSucceeded}));
+    EXPECT_TRUE(LeftoverDeleted());
+    EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, imported.Path(), "Edition").exists);
 }
 
 // The previous scanner: its failures are logged, shown to nobody, and change neither the
