@@ -12,6 +12,7 @@ add_library(setupcore STATIC
   src/report/log.cpp
   src/settings/profile_reader.cpp
   src/settings/install_settings.cpp
+  src/settings/product_defaults.cpp
   src/ui/checks.cpp
   src/ui/agreement.cpp
   src/actions/install_steps.cpp

@@ -16,6 +16,16 @@ DWORD ResultOf(DWORD copied)
     return copied ? ERROR_SUCCESS : GetLastError();
 }
 
+// A structure read that fails does not always set the last error (a checksum or length
+// mismatch leaves it at 0), and a failed read must never pass for a good one.
+DWORD StructResult(BOOL read)
+{
+    if (read)
+        return ERROR_SUCCESS;
+    DWORD error = GetLastError();
+    return error ? error : ERROR_INVALID_DATA;
+}
+
 }  // namespace
 
 int ParseDecimal(const char* text)
@@ -70,8 +80,9 @@ DWORD ReadProfileEntry(const char* section, const char* name, DWORD* valueType, 
     DWORD capacity = *size;
     *size = entrySize;
     if (entryEnciphered) {
-        if (!GetPrivateProfileStructA(section, name, buffer, entrySize, fileName))
-            return GetLastError();
+        DWORD read = StructResult(GetPrivateProfileStructA(section, name, buffer, entrySize, fileName));
+        if (read != ERROR_SUCCESS)
+            return read;
         // Checked, then deciphered in place.
         uint32_t payload = capacity;
         DWORD result = OpenProtectedEntry(buffer, entrySize, &header, buffer, &payload, nullptr);
@@ -91,7 +102,7 @@ DWORD ReadProfileEntry(const char* section, const char* name, DWORD* valueType, 
         CopyMemory(buffer, &number, sizeof(number));
         return ResultOf(copied);
     }
-    return ResultOf(GetPrivateProfileStructA(section, name, buffer, entrySize, fileName));
+    return StructResult(GetPrivateProfileStructA(section, name, buffer, entrySize, fileName));
 }
 
 bool ReadSettingText(const RunContext& context, const char* section, const char* name,

@@ -11,6 +11,9 @@
 #include "app/sequence.h"
 #include "support/files.h"
 #include "support/process.h"
+#include "support/protected_ini.h"
+#include "support/registry.h"
+#include "support/ui_driver.h"
 
 using namespace testsupport;
 
@@ -22,6 +25,25 @@ class CdTest : public ::testing::Test {
 protected:
     ScratchDir cd{"cd folder with blanks"};
     ScratchDir temp{"temp"};
+    ScratchKey product{HKEY_LOCAL_MACHINE, "Sequence"};  // the run's "prdkey"
+    std::string logKey = product / "Installer";
+
+    // Install.ini of a silent run that logs under this test's own product key.
+    std::string Settings(const std::string& more = "") const
+    {
+        return "[Install]\r\nprdcode=2\r\nprdkey=" + product.Path() + "\r\n" + more;
+    }
+
+    // The last line of the log: the one the counter names.
+    std::string LastLine() const
+    {
+        RegValue counter = ReadValue(HKEY_LOCAL_MACHINE, logKey, "PreinstCount");
+        if (!counter.exists)
+            return "<no counter>";
+        char name[32];
+        wsprintfA(name, "PreinstLog#%04u", AsDword(counter));
+        return ReadValue(HKEY_LOCAL_MACHINE, logKey, name).data.c_str();
+    }
 
     void SetUp() override { CopyFileOrFail(SetupExePath(), cd / "setup.exe"); }
 
@@ -35,19 +57,46 @@ protected:
     DWORD RunSetup() { return RunToEnd("\"" + (cd / "setup.exe") + "\"", Options()); }
 };
 
-TEST_F(CdTest, RunEndsWithZeroAndLeavesNoSettingsCopy)
+TEST_F(CdTest, SilentRunSucceedsAndLeavesNoSettingsCopy)
 {
-    WriteFileBytes(cd / "Install.ini", "[Install]\r\nprdcode=2\r\n");
+    WriteFileBytes(cd / "Install.ini", Settings());
     EXPECT_EQ(RunSetup(), 0u);
+    EXPECT_EQ(LastLine(), "PreInstallation succeeded.");
     EXPECT_TRUE(ListDir(temp.Path()).empty());
     std::string ini;
     ASSERT_TRUE(ReadFileBytes(cd / "Install.ini", &ini));
-    EXPECT_EQ(ini, "[Install]\r\nprdcode=2\r\n");
+    EXPECT_EQ(ini, Settings());
+}
+
+TEST_F(CdTest, ProtectedSettingsAreRead)
+{
+    // The product key itself is protected: the log lands under it only if it deciphers.
+    std::string ini = cd / "Install.ini";
+    WriteProtectedEntry(ini, "Install", "prdcode", std::string("2", 2), 4);
+    WriteProtectedEntry(ini, "Install", "prdkey", product.Path() + std::string(1, '\0'));
+    WriteProtectedEntry(ini, "Install", "runmode", std::string("1", 2), 4);
+    EXPECT_EQ(RunSetup(), 0u);
+    EXPECT_EQ(LastLine(), "PreInstallation succeeded.");
+    EXPECT_TRUE(ListDir(temp.Path()).empty());
+}
+
+TEST_F(CdTest, MissingSettingsFileIsReportedInABox)
+{
+    ChildProcess setup;
+    ASSERT_TRUE(setup.Start("\"" + (cd / "setup.exe") + "\"", Options()));
+    HWND box = WaitForWindow("Quillon Installer", 20000, setup.Id());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), "Error (35): Some installation component is missing.");
+    PressButton(box, IDOK);
+    ASSERT_TRUE(setup.Wait(20000));
+    EXPECT_EQ(setup.ExitCode(), 0u);
+    EXPECT_TRUE(ListDir(temp.Path()).empty());
+    EXPECT_FALSE(FileExists(cd / "Install.ini"));
 }
 
 TEST_F(CdTest, SecondCopyEndsWithOneAndLeavesNothing)
 {
-    WriteFileBytes(cd / "Install.ini", "[Install]\r\nprdcode=2\r\n");
+    WriteFileBytes(cd / "Install.ini", Settings());
     // This test holds the mutex, as a first copy that is still running would.
     HANDLE mutex = CreateMutexA(nullptr, TRUE, SETUP_MUTEX_NAME);
     ASSERT_NE(mutex, nullptr);
@@ -56,6 +105,7 @@ TEST_F(CdTest, SecondCopyEndsWithOneAndLeavesNothing)
     CloseHandle(mutex);
     EXPECT_EQ(exitCode, 1u);
     EXPECT_TRUE(ListDir(temp.Path()).empty());
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, logKey));  // it logged nothing
 }
 
 std::map<std::string, std::string> RunProbe(const std::string& folder, const ProcessOptions& options)

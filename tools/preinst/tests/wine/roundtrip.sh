@@ -1,0 +1,120 @@
+#!/bin/bash
+# Round trips of preinst against the real platform under wine64: the private-profile structure
+# functions, the registry editor's export, and setup.exe reading a CD that preinst sealed.
+# ctest of the win64 build runs it (with the Wine session of scripts/test); by hand, after
+# building the native and win64 presets:
+#
+#   tools/preinst/tests/wine/roundtrip.sh build/native build/win64
+#
+# It prints one line per check and "N passed, N failed"; the exit status is 1 when a check failed.
+# Everything it makes lives in a scratch folder of the win64 build and a uniquely named
+# registry key, both removed at the end.
+set -u
+if [ $# -ne 2 ]; then
+  echo "usage: $0 NATIVE_BUILD_DIR WIN64_BUILD_DIR" >&2
+  exit 2
+fi
+native=$(cd "$1" && pwd)/tools/preinst/preinst
+win64=$(cd "$2" && pwd)
+probe=$win64/tools/preinst/preinst_wine_probe.exe
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+for program in "$native" "$probe" "$wine"; do
+  [ -x "$program" ] || { echo "missing $program: build the native and win64 presets first" >&2; exit 2; }
+done
+
+export WINEDEBUG=-all
+# Under ctest the Wine session (prefix and server) is the test run's own; by hand, a prefix
+# and a server of this script's.
+own_session=0
+if [ -z "${WINEPREFIX:-}" ]; then
+  own_session=1
+  export WINEPREFIX="$win64/preinst-wine-prefix"
+fi
+work=$(mktemp -d "$win64/preinst-roundtrip.XXXXXX")
+key="Software\\PreinstRoundTrip$$\\Installer"
+cdkey="Software\\PreinstRoundTripCd$$"
+cleanup() {
+  "$wine" "$probe" delete-key "$key" >/dev/null 2>&1
+  "$wine" reg delete "HKLM\\$cdkey" /f >/dev/null 2>&1
+  [ "$own_session" -eq 0 ] || "$wineserver" -k >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+if [ "$own_session" -eq 1 ]; then
+  [ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
+  # One persistent server for the whole run: otherwise each program waits for it to linger out.
+  "$wineserver" -p </dev/null >/dev/null 2>&1
+fi
+
+winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+passed=0
+failed=0
+check() {  # name expected actual
+  if [ "$2" == "$3" ]; then
+    echo "ok: $1"
+    passed=$((passed + 1))
+  else
+    echo "FAILED: $1"
+    echo "  expected: $2"
+    echo "  actual:   $3"
+    failed=$((failed + 1))
+  fi
+}
+entry() {  # file section-less entry name: its value as the file holds it
+  sed -n "s/^$2=//p" "$1" | tr -d '\r'
+}
+
+# 1. What WritePrivateProfileStructA writes, preinst open reads; and preinst seal writes the
+#    very same two lines (the cipher has no random part).
+"$wine" "$probe" write-entry "$(winpath "$work/wine.ini")" Messages caption "Quillon Installer"
+check "WritePrivateProfileStructA pair opens with preinst open" \
+  "protected text: Quillon Installer" "$("$native" open "$work/wine.ini" Messages caption 2>&1)"
+"$native" seal "$work/seal.ini" Messages caption "Quillon Installer" >/dev/null
+check "preinst seal writes the header as WritePrivateProfileStructA does" \
+  "$(entry "$work/wine.ini" _caption)" "$(entry "$work/seal.ini" _caption)"
+check "preinst seal writes the data as WritePrivateProfileStructA does" \
+  "$(entry "$work/wine.ini" caption)" "$(entry "$work/seal.ini" caption)"
+
+# 2. What preinst seal writes, GetPrivateProfileStructA reads back byte for byte, and the
+#    product's own open of it gives the text.
+printf '; sample\r\n[Install]\r\nprdcode=2\r\n\r\n[Messages]\r\ncaption=x\r\n' >"$work/cd.ini"
+"$native" seal "$work/cd.ini" Messages text1 "Welcome to Bulwark Online" >/dev/null
+header=$(entry "$work/cd.ini" _text1)
+data=$(entry "$work/cd.ini" text1)
+check "GetPrivateProfileStructA reads what preinst seal wrote" \
+  "header: ${header%??}|data: ${data%??}|open: 0 Welcome to Bulwark Online" \
+  "$("$wine" "$probe" read-entry "$(winpath "$work/cd.ini")" Messages text1 | tr -d '\r' | paste -sd'|')"
+
+# 3. preinst log on what regedit /e gives for a key written as setup writes its log.
+"$wine" "$probe" write-log "$key"
+"$wine" regedit /e "$(winpath "$work/log.reg")" "HKEY_LOCAL_MACHINE\\$key"
+expected="[HKEY_LOCAL_MACHINE\\$key]
+CD directory (RmpDownloadPath): D:
+Counter (PreinstCount): 2
+0000     PreInstallation started in silent mode.
+0001     Launching program :  D:\\qnappins.exe rmpcfg.ini
+0002     Program launched successfully
+-- left over from an earlier run (above the counter):
+0003 old FAILED::QnRegWriteValue returned : 5
+0004 old PreInstallation succeeded."
+check "preinst log reads regedit /e of a real log key" "$expected" "$("$native" log "$work/log.reg" 2>&1)"
+
+# 4. A CD whose Install.ini preinst sealed: setup.exe reads it in a silent run, and its log
+#    lands under the sealed product key and ends with the closing line.
+mkdir "$work/cd"
+cp "$win64/setup.exe" "$work/cd/setup.exe"
+printf '[Install]\r\n' >"$work/cd/Install.ini"
+"$native" seal "$work/cd/Install.ini" Install prdcode 3 --number >/dev/null
+"$native" seal "$work/cd/Install.ini" Install prdkey "$cdkey" >/dev/null
+"$native" seal "$work/cd/Install.ini" Install cline "" >/dev/null 2>&1  # refused: stays unset
+"$native" seal "$work/cd/Install.ini" Install runmode 1 --number >/dev/null
+"$wine" "$work/cd/setup.exe"
+query() { "$wine" reg query "HKLM\\$cdkey\\Installer" /v "$1" 2>/dev/null | tr -d '\r' |
+          sed -nE "s/^ +$1 +REG_[A-Z_]+ +//p"; }
+counter=$(query PreinstCount)
+last=$(query "PreinstLog#$(printf '%04d' "$((counter))")")
+check "setup.exe reads a CD that preinst sealed" "PreInstallation succeeded." "$last"
+
+echo "roundtrip: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
