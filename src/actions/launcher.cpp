@@ -40,12 +40,12 @@ void TakeDirectory(UINT(WINAPI* query)(LPSTR, UINT), char* dir)
 int FindRegistryEditor(char* path, int capacity)
 {
     char dir[kTextSlotSize];
-    // The order of the system's own program search, without the current directory, the
-    // CD and PATH ahead of it, where a planted regedit.exe would run with administrator
-    // rights. A 32-bit process on 64-bit Windows finds the 32-bit registry editor here
-    // (the system directory it sees is SysWOW64), so the script lands in the same
-    // registry view as this program's own writes; Windows 95 keeps it in the Windows
-    // directory.
+    // The system directory, then the Windows directory: the order of the system's own
+    // program search, less the places it looks first (this program's folder on the CD, the
+    // current directory) and PATH, where a planted regedit.exe would run with administrator
+    // rights. A 32-bit process on 64-bit Windows finds the 32-bit registry editor here (its
+    // system directory is redirected to SysWOW64), so the script lands in the same registry
+    // view as this program's own writes; Windows 95 keeps it in the Windows directory.
     TakeDirectory(GetSystemDirectoryA, dir);
     if (BuildEditorPath(dir, path, capacity) && IsFile(path))
         return 1;
