@@ -45,7 +45,12 @@ protected:
         return ReadValue(HKEY_LOCAL_MACHINE, logKey, name).data.c_str();
     }
 
-    void SetUp() override { CopyFileOrFail(SetupExePath(), cd / "setup.exe"); }
+    void SetUp() override
+    {
+        CopyFileOrFail(SetupExePath(), cd / "setup.exe");
+        // The installer of product 2's default command line: a run that cannot launch it fails.
+        CopyFileOrFail(StubInstallerPath(), cd / "qnappins.exe");
+    }
 
     ProcessOptions Options() const
     {

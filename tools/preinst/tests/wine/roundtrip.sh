@@ -104,6 +104,8 @@ check "preinst log reads regedit /e of a real log key" "$expected" "$("$native" 
 #    lands under the sealed product key and ends with the closing line.
 mkdir "$work/cd"
 cp "$win64/setup.exe" "$work/cd/setup.exe"
+# The installer of product 3's default command line: a run that cannot launch it fails.
+cp "$win64/tests/stub_installer.exe" "$work/cd/qnappins.exe"
 printf '[Install]\r\n' >"$work/cd/Install.ini"
 "$native" seal "$work/cd/Install.ini" Install prdcode 3 --number >/dev/null
 "$native" seal "$work/cd/Install.ini" Install prdkey "$cdkey" >/dev/null
