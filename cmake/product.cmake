@@ -12,11 +12,15 @@ add_library(setupcore STATIC
   src/report/log.cpp
   src/settings/profile_reader.cpp
   src/settings/install_settings.cpp
+  src/settings/product_defaults.cpp
   src/ui/checks.cpp
   src/ui/agreement.cpp
   src/actions/install_steps.cpp
+  src/actions/launcher.cpp
   src/actions/delete_values.cpp
-  src/actions/previous_scanner.cpp)
+  src/actions/previous_scanner.cpp
+  src/actions/service_config.cpp
+  src/actions/settings_component.cpp)
 target_link_libraries(setupcore PUBLIC product_flags protect_win)
 
 add_executable(setup WIN32

@@ -11,6 +11,7 @@ target_compile_options(product_flags INTERFACE
   -fno-threadsafe-statics              # guarded statics would need the runtime's __cxa_guard_*
   -fno-tree-loop-distribute-patterns   # keep GCC from turning loops into memmove/memset calls
   -fno-stack-protector                 # __stack_chk_fail lives in the runtime
+  -ffunction-sections -fdata-sections  # lets the linker drop what setup.exe never calls
   -Wall -Wextra -Werror)
 target_compile_definitions(product_flags INTERFACE
   WINVER=0x0400 _WIN32_WINNT=0x0400    # declare only what Windows 95 and NT 4.0 have

@@ -1,9 +1,88 @@
 // PURPOSE: deletes the registry values that the DelReg sections of the settings list.
 #include "actions/delete_values.h"
 
+#include "actions/holders.h"
 #include "app/run_context.h"
+#include "report/log.h"
+#include "resource.h"
+#include "settings/profile_reader.h"
 
-int DeleteListedRegistryValues(RunContext&)
+namespace {
+
+bool IsSeparator(char c)
 {
+    // Neither byte can be the trail byte of a double-byte character, so the list splits
+    // safely in any ANSI code page. A tab is no separator.
+    return c == ' ' || c == ',';
+}
+
+// The root that the hkey word names (letter case ignored, the whole word), or null.
+HKEY RootNamed(const char* word)
+{
+    if (lstrcmpiA(word, "hklm") == 0)
+        return HKEY_LOCAL_MACHINE;
+    if (lstrcmpiA(word, "hkcr") == 0)
+        return HKEY_CLASSES_ROOT;
+    return nullptr;
+}
+
+// 1 when the section was worked through or passed over, 0 when it lacks hkey or RegPath.
+int DeleteSectionValues(RunContext& context, const char* section)
+{
+    int count = 0;
+    if (!ReadSettingNumber(context, section, "Count", &count) || count <= 0)
+        return 1;
+
+    char rootName[kTextSlotSize];
+    char path[kTextSlotSize];
+    if (!ReadSettingText(context, section, "hkey", rootName, kTextSlotSize) ||
+        !ReadSettingText(context, section, "RegPath", path, kTextSlotSize)) {
+        ReportMessage(context, IDS_DELETE_PATH_NOT_FOUND);
+        return 0;
+    }
+
+    // An unknown root or a key that cannot be opened deletes nothing, and says nothing.
+    HKEY opened = nullptr;
+    HKEY root = RootNamed(rootName);
+    if (root && RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS)
+        opened = nullptr;
+    UniqueRegKey key(opened);
+
+    // The entries are still read when no key is open, as for an open one.
+    for (int n = count; n >= 1; --n) {
+        char entry[32];
+        FormatText(entry, sizeof(entry), "Reg_%d", n);
+        char valueName[kTextSlotSize];
+        // An empty name would delete the key's default value: never.
+        if (ReadSettingText(context, section, entry, valueName, kTextSlotSize) &&
+            valueName[0] && key)
+            RegDeleteValueA(key.Get(), valueName);  // a value already gone is no error
+    }
+    return 1;
+}
+
+}  // namespace
+
+int DeleteListedRegistryValues(RunContext& context)
+{
+    char list[kTextSlotSize];
+    if (!ReadSettingText(context, "PostInstall", "DelReg", list, kTextSlotSize))
+        return 1;
+
+    // Split in place: each name is terminated where its separator stood.
+    char* p = list;
+    while (*p) {
+        while (IsSeparator(*p))
+            ++p;
+        if (!*p)
+            break;
+        char* name = p;
+        while (*p && !IsSeparator(*p))
+            ++p;
+        if (*p)
+            *p++ = '\0';
+        if (!DeleteSectionValues(context, name))
+            return 0;
+    }
     return 1;
 }

@@ -1,24 +1,61 @@
 // PURPOSE: the install steps: the CD directory value, the registry script, the installer.
 #include "actions/install_steps.h"
 
+#include "actions/launcher.h"
 #include "app/run_context.h"
+#include "report/log.h"
+#include "resource.h"
+#include "settings/profile_reader.h"
 
-int RegisterCdDirectory(RunContext&)
+int RegisterCdDirectory(RunContext& context)
 {
+    if (!context.CreateCurrentKey(HKEY_LOCAL_MACHINE, context.logKeyPath)) {
+        LogMessage(context, IDS_LOG_KEY_FAILED);
+        return 0;
+    }
+    // Stored without its terminating zero, like every text this program keeps in the
+    // registry.
+    if (!context.SetCurrentValue(context.cdDirValueName, context.cdDir, REG_SZ,
+                                 static_cast<DWORD>(lstrlenA(context.cdDir)))) {
+        LogMessage(context, IDS_MODULE_DIR_FAILED);
+        return 0;
+    }
+    // The log's own counter: the next line becomes number 1.
+    DWORD zero = 0;
+    if (!context.SetCurrentValue(context.logCountName, &zero, REG_DWORD, sizeof(zero))) {
+        LogMessage(context, IDS_LOG_COUNT_FAILED);
+        return 0;
+    }
     return 1;
 }
 
-int ImportRegistryScript(RunContext&)
+int ImportRegistryScript(RunContext& context)
 {
-    return 1;
+    if (!context.regScript[0])
+        return 1;
+    // cdDir is in short form and holds no blank, so the line needs no quotes.
+    char commandLine[kTextSlotSize];
+    FormatText(commandLine, kTextSlotSize, "regedit /s %s\\%s", context.cdDir, context.regScript);
+    // Started by full path: a bare "regedit" would be searched for in the CD folder, the
+    // current directory and along PATH as well. Without a path the launch fails rather
+    // than fall back to that search.
+    char editor[kTextSlotSize];
+    FindRegistryEditor(editor, kTextSlotSize);
+    return LaunchProgram(context, commandLine, 0, editor);
 }
 
-int LaunchInstaller(RunContext&)
+int LaunchInstaller(RunContext& context)
 {
-    return 1;
+    char commandLine[kTextSlotSize];
+    FormatText(commandLine, kTextSlotSize, "%s\\%s", context.cdDir, context.installerCommand);
+    int wait = ShouldWaitForInstaller(context) == 1 ? 1 : 0;
+    if (!context.installerCommand[0])
+        return 1;
+    return LaunchProgram(context, commandLine, wait);
 }
 
-int ShouldWaitForInstaller(RunContext&)
+int ShouldWaitForInstaller(RunContext& context)
 {
-    return 0;
+    int wait = 0;
+    return ReadSettingNumber(context, "PostInstall", "Wait", &wait) && wait == 1 ? 1 : 0;
 }

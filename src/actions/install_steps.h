@@ -4,9 +4,15 @@
 
 struct RunContext;
 
+// Writes cdDir as the value cdDirValueName under HKLM\<logKeyPath> and resets the log
+// counter to 0, so the next log line is number 1. The key stays current. 1 when both values
+// were written, 0 when a step failed (logged).
 int RegisterCdDirectory(RunContext& context);
+// Starts "regedit /s <cdDir>\<regScript>" and does not wait. 1 when regScript is empty or
+// the registry editor was started, 0 when it was not.
 int ImportRegistryScript(RunContext& context);
-// 1 when started (and waited for when asked), or nothing to start; 0 when not started.
+// Starts <cdDir>\<installerCommand> and waits for it when [PostInstall] Wait is 1. 1 when
+// started (and waited for when asked), or nothing to start; 0 when not started.
 int LaunchInstaller(RunContext& context);
 // 1 when [PostInstall] Wait reads as the number 1.
 int ShouldWaitForInstaller(RunContext& context);

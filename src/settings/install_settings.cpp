@@ -4,21 +4,8 @@
 #include "app/run_context.h"
 #include "report/log.h"
 #include "resource.h"
+#include "settings/product_defaults.h"
 #include "settings/profile_reader.h"
-
-const ProductDefaultsRow ProductDefaults[kProductCount] = {
-    {"", "", "", ""},
-    {"Quillon Overseer", "", "StewardDownloadPath", "qnappins.exe stwdcfg.ini"},
-    {"Quillon Bulwark Online", "Software\\Quillon\\Bulwark Online", "BwoDownloadPath",
-     "qnappins.exe bwocfg.ini"},
-    {"Quillon Rampart", "Software\\Quillon\\Rampart", "RmpDownloadPath", "qnappins.exe rmpcfg.ini"},
-    {"Quillon Rampart Plus", "Software\\Quillon\\Rampart", "RmpDownloadPath",
-     "qnappins.exe rmpcfg.ini"},
-    {"Quillon Veil Service", "Software\\Quillon\\Veil Service", "VlsDownloadPath",
-     "qnappins.exe vlscfg.ini"},
-    {"Quillon JunkWarden", "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer",
-     "JkwDownloadPath", "qnappins.exe jkwcfg.ini"},
-};
 
 namespace {
 

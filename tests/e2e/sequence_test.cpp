@@ -45,7 +45,12 @@ protected:
         return ReadValue(HKEY_LOCAL_MACHINE, logKey, name).data.c_str();
     }
 
-    void SetUp() override { CopyFileOrFail(SetupExePath(), cd / "setup.exe"); }
+    void SetUp() override
+    {
+        CopyFileOrFail(SetupExePath(), cd / "setup.exe");
+        // The installer of product 2's default command line: a run that cannot launch it fails.
+        CopyFileOrFail(StubInstallerPath(), cd / "qnappins.exe");
+    }
 
     ProcessOptions Options() const
     {
@@ -106,6 +111,40 @@ TEST_F(CdTest, SecondCopyEndsWithOneAndLeavesNothing)
     EXPECT_EQ(exitCode, 1u);
     EXPECT_TRUE(ListDir(temp.Path()).empty());
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, logKey));  // it logged nothing
+}
+
+TEST_F(CdTest, SecondCopyWhileTheFirstWaitsForTheInstaller)
+{
+    char event[64];
+    wsprintfA(event, "SetupTestInstaller%lu", GetCurrentProcessId());
+    WriteFileBytes(cd / "Install.ini",
+                   Settings("cline=qnappins.exe hold=" + std::string(event) +
+                            " exit=3221225477\r\n[PostInstall]\r\nWait=1\r\n"));
+    ChildProcess first;
+    ASSERT_TRUE(first.Start("\"" + (cd / "setup.exe") + "\"", Options()));
+    // The installer has started once it has recorded its command line.
+    for (int i = 0; i < 500 && !FileExists(cd / "stub-record.txt"); ++i)
+        Sleep(20);
+    ASSERT_TRUE(FileExists(cd / "stub-record.txt"));
+    RegValue counterBefore = ReadValue(HKEY_LOCAL_MACHINE, logKey, "PreinstCount");
+
+    ScratchDir secondTemp{"temp2"};
+    ProcessOptions second;
+    second.env = {{"TEMP", secondTemp.Path()}, {"TMP", secondTemp.Path()}};
+    EXPECT_EQ(RunToEnd("\"" + (cd / "setup.exe") + "\"", second, 20000), 1u);
+    EXPECT_TRUE(ListDir(secondTemp.Path()).empty());
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, logKey, "PreinstCount").data, counterBefore.data);
+    EXPECT_FALSE(first.Wait(0));  // still waiting
+
+    HANDLE release = OpenEventA(EVENT_MODIFY_STATE, FALSE, event);
+    ASSERT_NE(release, nullptr);
+    SetEvent(release);
+    CloseHandle(release);
+    ASSERT_TRUE(first.Wait(20000));
+    // The installer's exit code passes through whole, even above 2^31.
+    EXPECT_EQ(first.ExitCode(), 3221225477u);
+    EXPECT_EQ(LastLine(), "PreInstallation succeeded.");
+    EXPECT_TRUE(ListDir(temp.Path()).empty());
 }
 
 std::map<std::string, std::string> RunProbe(const std::string& folder, const ProcessOptions& options)

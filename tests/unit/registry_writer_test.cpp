@@ -9,76 +9,19 @@
 #include <vector>
 
 #include "protect/records.h"
+#include "support/iat_patch.h"
+#include "support/registry.h"
+
+using namespace testsupport;
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// ---- import patching ----------------------------------------------------------------------
+// ---- stand-ins ---------------------------------------------------------------------------
 // Wine will not make HeapAlloc or RegSetValueExA fail on demand, and it cannot tell whether
-// a key was closed. The product code linked into this program calls those functions through
-// this program's import address table, so a test swaps one entry for a counting or failing
-// stand-in and puts it back afterwards.
-
-void** FindImport(const char* dll, const char* function)
-{
-    auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleA(nullptr));
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    auto* descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-    for (; descriptor->Name; ++descriptor) {
-        if (lstrcmpiA(reinterpret_cast<char*>(base + descriptor->Name), dll) != 0)
-            continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
-        auto* addresses = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++addresses) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (lstrcmpA(reinterpret_cast<char*>(byName->Name), function) == 0)
-                return reinterpret_cast<void**>(&addresses->u1.Function);
-        }
-    }
-    return nullptr;
-}
-
-// Replaces one import for the lifetime of the object.
-class ImportPatch
-{
-public:
-    ImportPatch(const char* dll, const char* function, void* replacement) : slot(FindImport(dll, function))
-    {
-        if (!slot)
-            return;
-        original = *slot;
-        Write(replacement);
-    }
-    ~ImportPatch()
-    {
-        if (slot)
-            Write(original);
-    }
-    ImportPatch(const ImportPatch&) = delete;
-    ImportPatch& operator=(const ImportPatch&) = delete;
-
-    bool Active() const { return slot != nullptr; }
-    void* Original() const { return original; }
-
-private:
-    void Write(void* value)
-    {
-        DWORD oldProtection;
-        VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &oldProtection);
-        *slot = value;
-        VirtualProtect(slot, sizeof(void*), oldProtection, &oldProtection);
-    }
-
-    void** slot;
-    void* original = nullptr;
-};
-
-// Stand-ins. The tests run on one thread; the counters are reset by each test.
+// a key was closed: the test program's own imports of them are swapped for these. The tests
+// run on one thread; each resets the counters.
 using HeapAllocFunction = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
 using HeapFreeFunction = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
 using RegCloseKeyFunction = LONG(WINAPI*)(HKEY);
@@ -119,72 +62,28 @@ LONG WINAPI FailingRegSetValueExA(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD
     return setValueResult;
 }
 
-// ---- scratch key --------------------------------------------------------------------------
+// ---- fixture ------------------------------------------------------------------------------
 
+// Each test works below a scratch key of its own, removed before and after.
 class QnRegWriteValueTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        // The process id keeps two runs of the suite apart.
-        scratch = std::string("Software\\SetupTests\\") + test->name() + "-" + std::to_string(GetCurrentProcessId());
-        RegDeleteTreeA(HKEY_CURRENT_USER, scratch.c_str());
-        RegDeleteKeyA(HKEY_CURRENT_USER, scratch.c_str());
         heapAllocs = heapFrees = keysClosed = 0;
         heapFails = false;
         lastBlock = nullptr;
     }
 
-    void TearDown() override
-    {
-        RegDeleteTreeA(HKEY_CURRENT_USER, scratch.c_str());
-        RegDeleteKeyA(HKEY_CURRENT_USER, scratch.c_str());
-        HKEY left = nullptr;
-        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, scratch.c_str(), 0, KEY_READ, &left), ERROR_FILE_NOT_FOUND)
-            << "scratch key left behind";
-        if (left)
-            RegCloseKey(left);
-    }
-
-    std::string Path(const char* below = nullptr) const
-    {
-        return below ? scratch + "\\" + below : scratch;
-    }
-
-    bool KeyExists(const std::string& path) const
-    {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-            return false;
-        RegCloseKey(key);
-        return true;
-    }
-
-    // Reads a value back; false when the key or the value is missing.
-    bool ReadValue(const std::string& path, const char* name, DWORD* type, Bytes* data) const
-    {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-            return false;
-        DWORD size = 0;
-        LONG result = RegQueryValueExA(key, name, nullptr, type, nullptr, &size);
-        if (result == ERROR_SUCCESS) {
-            data->assign(size, 0);
-            result = RegQueryValueExA(key, name, nullptr, type, data->data(), &size);
-            data->resize(size);
-        }
-        RegCloseKey(key);
-        return result == ERROR_SUCCESS;
-    }
+    std::string Path(const char* below = nullptr) const { return below ? scratch / below : scratch.Path(); }
 
     // Reads a protected value back, checks it as a record and deciphers it.
     void ExpectProtectedValue(const std::string& path, const char* name, DWORD valueType, const Bytes& plain) const
     {
-        DWORD type = 0;
-        Bytes record;
-        ASSERT_TRUE(ReadValue(path, name, &type, &record)) << "no value " << name;
-        EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+        const RegValue value = ReadValue(HKEY_CURRENT_USER, path, name);
+        ASSERT_TRUE(value.exists) << "no value " << name;
+        EXPECT_EQ(value.type, static_cast<DWORD>(REG_BINARY));
+        const Bytes record(value.data.begin(), value.data.end());
         ASSERT_EQ(record.size(), plain.size() + 32);
         ASSERT_EQ(CheckRegistryRecord(record.data(), static_cast<uint32_t>(record.size())), 0);
         ProtectedRecordHeader header;
@@ -203,7 +102,7 @@ protected:
         EXPECT_TRUE(opened == plain) << "deciphered payload differs";
     }
 
-    std::string scratch;
+    ScratchKey scratch{HKEY_CURRENT_USER, "QnRegWriteValue"};
 };
 
 Bytes Pattern(size_t size)
@@ -231,10 +130,10 @@ TEST_F(QnRegWriteValueTest, ProtectedDwordIsA36ByteRecordThatDeciphersToTheValue
 // Both must store a correct record, the heap buffer must be freed, and the key closed once.
 TEST_F(QnRegWriteValueTest, RecordsOnEitherSideOfTheStackLimitAreStoredAndTheHeapBufferFreed)
 {
-    ImportPatch alloc("kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(CountingHeapAlloc));
-    ImportPatch release("kernel32.dll", "HeapFree", reinterpret_cast<void*>(CountingHeapFree));
-    ImportPatch close("advapi32.dll", "RegCloseKey", reinterpret_cast<void*>(CountingRegCloseKey));
-    ASSERT_TRUE(alloc.Active() && release.Active() && close.Active());
+    IatPatch alloc("kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(CountingHeapAlloc));
+    IatPatch release("kernel32.dll", "HeapFree", reinterpret_cast<void*>(CountingHeapFree));
+    IatPatch close("advapi32.dll", "RegCloseKey", reinterpret_cast<void*>(CountingRegCloseKey));
+    ASSERT_TRUE(alloc.Installed() && release.Installed() && close.Installed());
     realHeapAlloc = reinterpret_cast<HeapAllocFunction>(alloc.Original());
     realHeapFree = reinterpret_cast<HeapFreeFunction>(release.Original());
     realRegCloseKey = reinterpret_cast<RegCloseKeyFunction>(close.Original());
@@ -260,18 +159,16 @@ TEST_F(QnRegWriteValueTest, RecordsOnEitherSideOfTheStackLimitAreStoredAndTheHea
 
 TEST_F(QnRegWriteValueTest, NoHeapBufferGives8WithTheKeyCreatedAndNoValue)
 {
-    ImportPatch alloc("kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(CountingHeapAlloc));
-    ASSERT_TRUE(alloc.Active());
+    IatPatch alloc("kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(CountingHeapAlloc));
+    ASSERT_TRUE(alloc.Installed());
     realHeapAlloc = reinterpret_cast<HeapAllocFunction>(alloc.Original());
     heapFails = true;
 
     const Bytes data = Pattern(469);
     EXPECT_EQ(QnRegWriteValue(HKEY_CURRENT_USER, Path().c_str(), "Blob", REG_BINARY, data.data(), 469, ProtectValue),
               static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
-    EXPECT_TRUE(KeyExists(Path()));
-    DWORD type;
-    Bytes stored;
-    EXPECT_FALSE(ReadValue(Path(), "Blob", &type, &stored));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, Path()));
+    EXPECT_FALSE(ReadValue(HKEY_CURRENT_USER, Path(), "Blob").exists);
 
     // The largest size the overflow check lets through goes to the heap as well; with no
     // buffer to be had it stops there, before a byte of the data is read.
@@ -300,10 +197,8 @@ TEST_F(QnRegWriteValueTest, ProtectedWithoutDataGives87WithTheKeyCreatedAndNoVal
         EXPECT_EQ(QnRegWriteValue(HKEY_CURRENT_USER, Path("Empty").c_str(), "State", REG_DWORD, c.data, c.size,
                                   ProtectValue),
                   static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-        EXPECT_TRUE(KeyExists(Path("Empty")));
-        DWORD type;
-        Bytes stored;
-        EXPECT_FALSE(ReadValue(Path("Empty"), "State", &type, &stored));
+        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, Path("Empty")));
+        EXPECT_FALSE(ReadValue(HKEY_CURRENT_USER, Path("Empty"), "State").exists);
     }
 }
 
@@ -317,8 +212,8 @@ TEST_F(QnRegWriteValueTest, SizeWhoseRecordOverflowsGives534AndCreatesNothing)
         EXPECT_EQ(QnRegWriteValue(HKEY_CURRENT_USER, Path("Overflow").c_str(), "State", REG_DWORD, &value, size,
                                   ProtectValue),
                   static_cast<DWORD>(ERROR_ARITHMETIC_OVERFLOW));
-        EXPECT_FALSE(KeyExists(Path("Overflow")));
-        EXPECT_FALSE(KeyExists(Path()));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Path("Overflow")));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Path()));
     }
 }
 
@@ -350,22 +245,20 @@ TEST_F(QnRegWriteValueTest, PlainValuesAreStoredWithTheirTypeAndBytesUnchanged)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(QnRegWriteValue(HKEY_CURRENT_USER, Path().c_str(), c.name, c.type, c.data, c.size, 0), 0u);
-        DWORD type = 0;
-        Bytes stored;
-        ASSERT_TRUE(ReadValue(Path(), c.name, &type, &stored));
-        EXPECT_EQ(type, c.type);
-        const auto* bytes = static_cast<const unsigned char*>(c.data);
-        EXPECT_TRUE(stored == Bytes(bytes, bytes + c.size)) << "stored bytes differ";
+        const RegValue stored = ReadValue(HKEY_CURRENT_USER, Path(), c.name);
+        ASSERT_TRUE(stored.exists);
+        EXPECT_EQ(stored.type, c.type);
+        EXPECT_EQ(stored.data, std::string(static_cast<const char*>(c.data), c.size));
     }
 }
 
 TEST_F(QnRegWriteValueTest, FailedWriteGivesTheSystemCodeAndStillClosesTheKey)
 {
-    ImportPatch set("advapi32.dll", "RegSetValueExA", reinterpret_cast<void*>(FailingRegSetValueExA));
-    ImportPatch alloc("kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(CountingHeapAlloc));
-    ImportPatch release("kernel32.dll", "HeapFree", reinterpret_cast<void*>(CountingHeapFree));
-    ImportPatch close("advapi32.dll", "RegCloseKey", reinterpret_cast<void*>(CountingRegCloseKey));
-    ASSERT_TRUE(set.Active() && alloc.Active() && release.Active() && close.Active());
+    IatPatch set("advapi32.dll", "RegSetValueExA", reinterpret_cast<void*>(FailingRegSetValueExA));
+    IatPatch alloc("kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(CountingHeapAlloc));
+    IatPatch release("kernel32.dll", "HeapFree", reinterpret_cast<void*>(CountingHeapFree));
+    IatPatch close("advapi32.dll", "RegCloseKey", reinterpret_cast<void*>(CountingRegCloseKey));
+    ASSERT_TRUE(set.Installed() && alloc.Installed() && release.Installed() && close.Installed());
     realHeapAlloc = reinterpret_cast<HeapAllocFunction>(alloc.Original());
     realHeapFree = reinterpret_cast<HeapFreeFunction>(release.Original());
     realRegCloseKey = reinterpret_cast<RegCloseKeyFunction>(close.Original());
@@ -397,26 +290,23 @@ TEST_F(QnRegWriteValueTest, FailedWriteGivesTheSystemCodeAndStillClosesTheKey)
 TEST_F(QnRegWriteValueTest, MissingKeysOnThePathAreCreatedWholeAndReopenedLater)
 {
     const std::string deep = Path("Quillon\\Steward\\Apps\\BWO");
-    ASSERT_FALSE(KeyExists(Path()));
+    ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, Path()));
     const DWORD first = 7;
     ASSERT_EQ(QnRegWriteValue(HKEY_CURRENT_USER, deep.c_str(), "State", REG_DWORD, &first, 4, 0), 0u);
-    EXPECT_TRUE(KeyExists(Path("Quillon\\Steward")));
-    DWORD type = 0;
-    Bytes stored;
-    ASSERT_TRUE(ReadValue(deep, "State", &type, &stored));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, Path("Quillon\\Steward")));
+    ASSERT_TRUE(ReadValue(HKEY_CURRENT_USER, deep, "State").exists);
 
     // The second call opens the key the first one made, keeping what it holds.
     const DWORD second = 0;
     ASSERT_EQ(QnRegWriteValue(HKEY_CURRENT_USER, deep.c_str(), "Other", REG_DWORD, &second, 4, ProtectValue), 0u);
-    ASSERT_TRUE(ReadValue(deep, "State", &type, &stored));
-    EXPECT_TRUE(stored == Bytes({7, 0, 0, 0}));
+    EXPECT_EQ(AsDword(ReadValue(HKEY_CURRENT_USER, deep, "State")), 7u);
     ExpectProtectedValue(deep, "Other", REG_DWORD, Bytes(4, 0));
 }
 
 TEST_F(QnRegWriteValueTest, InvalidRootGivesTheCreateStepsCodeAndClosesNothing)
 {
-    ImportPatch close("advapi32.dll", "RegCloseKey", reinterpret_cast<void*>(CountingRegCloseKey));
-    ASSERT_TRUE(close.Active());
+    IatPatch close("advapi32.dll", "RegCloseKey", reinterpret_cast<void*>(CountingRegCloseKey));
+    ASSERT_TRUE(close.Installed());
     realRegCloseKey = reinterpret_cast<RegCloseKeyFunction>(close.Original());
 
     const HKEY invalid = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0xDEADBEEF));

@@ -11,6 +11,7 @@
 #include "lint.h"
 #include "profile_reader.h"
 #include "protect/profile_struct.h"
+#include "settings/product_defaults.h"
 
 namespace preinst {
 
@@ -35,10 +36,6 @@ const KnownEntry kKnownEntries[] = {
     {"PostInstall", "DisableBWO", Number}, {"PostInstall", "DelReg", Text},
 };
 
-// The installer command of each product code when "cline" is absent.
-const char* const kDefaultInstaller[7] = {"", "qnappins.exe stwdcfg.ini", "qnappins.exe bwocfg.ini",
-                                          "qnappins.exe rmpcfg.ini", "qnappins.exe rmpcfg.ini",
-                                          "qnappins.exe vlscfg.ini", "qnappins.exe jkwcfg.ini"};
 
 const char kMessage42[] = "\"Error (32): Product code not found.\"";
 const char kMessage50[] = "\"Error (8): Registry path to delete is not found\"";
@@ -252,7 +249,7 @@ void Linter::CheckFiles() {
   size_t commandLine = EntryLine("Install", "cline");
   if (!ReadSettingText(ini_, "Install", "cline", &command)) {
     if (!haveProductCode_) return;
-    command = kDefaultInstaller[productCode_];
+    command = ProductDefaults[productCode_].installerCommand;
     commandLine = EntryLine("Install", "prdcode");
   }
   if (command.empty()) {

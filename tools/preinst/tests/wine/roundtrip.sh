@@ -1,7 +1,8 @@
 #!/bin/bash
 # Round trips of preinst against the real platform under wine64: the private-profile structure
-# functions and the registry editor's export. Until the Wine test harness runs these as win64
-# tests, run this after building the native and win64 presets:
+# functions, the registry editor's export, and setup.exe reading a CD that preinst sealed.
+# ctest of the win64 build runs it (with the Wine session of scripts/test); by hand, after
+# building the native and win64 presets:
 #
 #   tools/preinst/tests/wine/roundtrip.sh build/native build/win64
 #
@@ -22,18 +23,29 @@ for program in "$native" "$probe" "$wine"; do
   [ -x "$program" ] || { echo "missing $program: build the native and win64 presets first" >&2; exit 2; }
 done
 
-export WINEDEBUG=-all WINEPREFIX="$win64/preinst-wine-prefix"
+export WINEDEBUG=-all
+# Under ctest the Wine session (prefix and server) is the test run's own; by hand, a prefix
+# and a server of this script's.
+own_session=0
+if [ -z "${WINEPREFIX:-}" ]; then
+  own_session=1
+  export WINEPREFIX="$win64/preinst-wine-prefix"
+fi
 work=$(mktemp -d "$win64/preinst-roundtrip.XXXXXX")
 key="Software\\PreinstRoundTrip$$\\Installer"
+cdkey="Software\\PreinstRoundTripCd$$"
 cleanup() {
   "$wine" "$probe" delete-key "$key" >/dev/null 2>&1
-  "$wineserver" -k >/dev/null 2>&1
+  "$wine" reg delete "HKLM\\$cdkey" /f >/dev/null 2>&1
+  [ "$own_session" -eq 0 ] || "$wineserver" -k >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
-[ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
-# One persistent server for the whole run: otherwise each program waits for it to linger out.
-"$wineserver" -p </dev/null >/dev/null 2>&1
+if [ "$own_session" -eq 1 ]; then
+  [ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
+  # One persistent server for the whole run: otherwise each program waits for it to linger out.
+  "$wineserver" -p </dev/null >/dev/null 2>&1
+fi
 
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 passed=0
@@ -87,6 +99,24 @@ Counter (PreinstCount): 2
 0003 old FAILED::QnRegWriteValue returned : 5
 0004 old PreInstallation succeeded."
 check "preinst log reads regedit /e of a real log key" "$expected" "$("$native" log "$work/log.reg" 2>&1)"
+
+# 4. A CD whose Install.ini preinst sealed: setup.exe reads it in a silent run, and its log
+#    lands under the sealed product key and ends with the closing line.
+mkdir "$work/cd"
+cp "$win64/setup.exe" "$work/cd/setup.exe"
+# The installer of product 3's default command line: a run that cannot launch it fails.
+cp "$win64/tests/stub_installer.exe" "$work/cd/qnappins.exe"
+printf '[Install]\r\n' >"$work/cd/Install.ini"
+"$native" seal "$work/cd/Install.ini" Install prdcode 3 --number >/dev/null
+"$native" seal "$work/cd/Install.ini" Install prdkey "$cdkey" >/dev/null
+"$native" seal "$work/cd/Install.ini" Install cline "" >/dev/null 2>&1  # refused: stays unset
+"$native" seal "$work/cd/Install.ini" Install runmode 1 --number >/dev/null
+"$wine" "$work/cd/setup.exe"
+query() { "$wine" reg query "HKLM\\$cdkey\\Installer" /v "$1" 2>/dev/null | tr -d '\r' |
+          sed -nE "s/^ +$1 +REG_[A-Z_]+ +//p"; }
+counter=$(query PreinstCount)
+last=$(query "PreinstLog#$(printf '%04d' "$((counter))")")
+check "setup.exe reads a CD that preinst sealed" "PreInstallation succeeded." "$last"
 
 echo "roundtrip: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

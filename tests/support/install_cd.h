@@ -1,0 +1,60 @@
+// A run context set up as the install actions find it after the settings are loaded: a CD
+// folder of the test's own (its short path as cdDir), the settings file written by the test
+// (as settingsCopyPath) and a product key of the test's own (its Installer subkey as the log
+// key). The log lines can be read back in order.
+#ifndef SETUP_TESTS_SUPPORT_INSTALL_CD_H
+#define SETUP_TESTS_SUPPORT_INSTALL_CD_H
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/run_context.h"
+#include "support/files.h"
+#include "support/registry.h"
+
+namespace testsupport {
+
+class InstallCd {
+public:
+    explicit InstallCd(const std::string& tag);
+    ~InstallCd();
+    InstallCd(const InstallCd&) = delete;
+    InstallCd& operator=(const InstallCd&) = delete;
+
+    // Writes Install.ini on the CD; the run context reads it.
+    void WriteSettings(const std::string& text);
+    // The log lines from number `first` up to the counter; a missing line reads "<missing>".
+    std::vector<std::string> LogLines(DWORD first = 0) const;
+    // Whether the log key holds any line or counter at all.
+    bool LogEmpty() const;
+    std::string LogKey() const { return product / "Installer"; }
+
+    ScratchDir cd;
+    ScratchKey product;
+    RunContext context;
+};
+
+// A key that nobody can write to or delete for the life of the holder (a deny entry for
+// Everyone on that key, not inherited); afterwards it is open to all again, so that the
+// scratch key above it can be removed.
+class LockedKey {
+public:
+    LockedKey(HKEY root, const std::string& path);
+    ~LockedKey();
+    LockedKey(const LockedKey&) = delete;
+    LockedKey& operator=(const LockedKey&) = delete;
+
+private:
+    HKEY root_;
+    std::string path_;
+};
+
+// A registry text as the program meant it: the registry adds a terminating zero that the
+// writer left out when the byte after the data happens to be zero.
+std::string StoredText(const RegValue& value);
+
+}  // namespace testsupport
+
+#endif
