@@ -94,7 +94,9 @@ protected:
         WriteFileBytes(cd / "Install.ini",
                        "[Install]\r\nprdcode=2\r\nprdkey=" + product.Path() + "\r\n" + install +
                            "[Messages]\r\ncaption=" + kCaption +
-                           "\r\ntext1=Bulwark will be installed.\r\ntext2=Install it now?\r\n");
+                           "\r\ntext1=Bulwark will be installed.\r\ntext2=Install it now?\r\n"
+                           // Waiting for the installer makes its record certain by the end.
+                           "[PostInstall]\r\nWait=1\r\n");
     }
 
     void WriteEarlierLog()
@@ -206,6 +208,7 @@ TEST_P(QuestionRunTest, YesClearsTheLogAndGoesOnNoStopsAndKeepsIt)
         EXPECT_EQ(Line("PreinstLog#0042"), "<none>");
         EXPECT_NE(Line("PreinstLog#0000"), kSilentStart);
         EXPECT_EQ(LastLine(), kSucceeded);
+        EXPECT_TRUE(InstallerStarted());
     } else {
         EXPECT_EQ(Line("PreinstLog#0042"), "earlier");
         EXPECT_EQ(Line("PreinstLog#0043"), kCancelled);
@@ -229,6 +232,7 @@ TEST_F(UiRunTest, AcceptedAgreementGoesOnToTheInstaller)
     EXPECT_EQ(Run({IDC_AGREE}, &seen), 0u);
     EXPECT_EQ(seen, std::vector<SeenWindow>{Dialog(kLicense)});
     EXPECT_EQ(LastLine(), kSucceeded);
+    EXPECT_TRUE(InstallerStarted());
 }
 
 TEST_F(UiRunTest, DeclinedAgreementStopsTheRun)
@@ -268,6 +272,7 @@ TEST_P(EmptyAgreementTest, ShowsAnEmptyBoxThatCanBeAccepted)
     EXPECT_EQ(Run({IDC_AGREE}, &seen), 0u);
     EXPECT_EQ(seen, std::vector<SeenWindow>{Dialog("")});
     EXPECT_EQ(LastLine(), kSucceeded);
+    EXPECT_TRUE(InstallerStarted());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EmptyAgreementTest,
@@ -317,6 +322,7 @@ TEST_P(VersionRunTest, SilentRun)
         EXPECT_EQ(Line("PreinstLog#0042"), "<none>");
         EXPECT_EQ(Line("PreinstLog#0000"), kSilentStart);
         EXPECT_EQ(LastLine(), kSucceeded);
+        EXPECT_TRUE(InstallerStarted());
     }
 }
 
@@ -342,6 +348,7 @@ TEST_F(UiRunTest, InteractiveNt40RefusalShowsTheNtMessage)
     EXPECT_EQ(Line("PreinstLog#0042"), "earlier");
     EXPECT_EQ(Line("PreinstLog#0043"), kNtMessage);
     EXPECT_EQ(Line("PreinstLog#0044"), kCancelled);
+    EXPECT_FALSE(InstallerStarted());
 }
 
 TEST_F(UiRunTest, NtMessageOfTheSettings)

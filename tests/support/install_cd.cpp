@@ -78,6 +78,9 @@ void SetKeyAccess(HKEY root, const std::string& path, DWORD denied)
 LockedKey::LockedKey(HKEY root, const std::string& path) : root_(root), path_(path)
 {
     WriteValue(root, path, "Locked", REG_DWORD, "\0\0\0", 4);
+    // Wine does not enforce a deny of DELETE on a key, but like Windows it never deletes a
+    // key that has a subkey: the subkey keeps the key from being deleted under both.
+    WriteDword(root, path + "\\Held", "Locked", 0);
     SetKeyAccess(root, path, KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE);
 }
 

@@ -37,8 +37,8 @@ public:
 };
 
 // A key that nobody can write to or delete for the life of the holder (a deny entry for
-// Everyone on that key, not inherited); afterwards it is open to all again, so that the
-// scratch key above it can be removed.
+// Everyone on that key, not inherited, and a subkey "Held"); afterwards it is open to all
+// again, so that the scratch key above it can be removed.
 class LockedKey {
 public:
     LockedKey(HKEY root, const std::string& path);
