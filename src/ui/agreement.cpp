@@ -106,6 +106,8 @@ INT_PTR CALLBACK AgreementDialogProc(HWND dialog, UINT message, WPARAM wParam, L
 void ReadAgreementText(const char* fileName, char*& text)
 {
     text = nullptr;
+    if (!fileName)
+        return;
 
     // OpenFile, not CreateFileA: a bare file name is searched for beside the executable
     // first (the CD), then in the current directory and the system's search path.

@@ -399,6 +399,9 @@ TEST_F(AgreementTest, ReadAgreementTextGivesNullWithoutText)
         ReadAgreementText(name.c_str(), text);
         EXPECT_EQ(text, nullptr) << name;
     }
+    char* text = reinterpret_cast<char*>(1);
+    ReadAgreementText(nullptr, text);
+    EXPECT_EQ(text, nullptr);
 }
 
 BOOL WINAPI FailReadFile(HANDLE, LPVOID, DWORD, LPDWORD read, LPOVERLAPPED)
