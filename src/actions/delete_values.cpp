@@ -1,7 +1,7 @@
 // PURPOSE: deletes the registry values that the DelReg sections of the settings list.
 #include "actions/delete_values.h"
 
-#include "actions/holders.h"
+#include "app/holder.h"
 #include "app/run_context.h"
 #include "report/log.h"
 #include "resource.h"
@@ -46,7 +46,7 @@ int DeleteSectionValues(RunContext& context, const char* section)
     HKEY root = RootNamed(rootName);
     if (root && RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS)
         opened = nullptr;
-    UniqueRegKey key(opened);
+    KeyHolder key(opened);
 
     // The entries are still read when no key is open, as for an open one.
     for (int n = count; n >= 1; --n) {

@@ -2,7 +2,7 @@
 // window, and the optional wait for its exit code.
 #include "actions/launcher.h"
 
-#include "actions/holders.h"
+#include "app/holder.h"
 #include "app/run_context.h"
 #include "report/log.h"
 #include "resource.h"
@@ -76,8 +76,8 @@ int LaunchProgram(RunContext& context, char* commandLine, int wait, const char* 
         LogMessage(context, IDS_LAUNCH_FAILED);
         return 0;
     }
-    UniqueKernelHandle process(info.hProcess);
-    UniqueKernelHandle thread(info.hThread);
+    HandleHolder process(info.hProcess);
+    HandleHolder thread(info.hThread);
     LogMessage(context, IDS_PROGRAM_LAUNCHED);
 
     if (wait == 1 && process) {

@@ -1,18 +1,18 @@
 // PURPOSE: changing the start type of an installed service, nothing else of it.
 #include "actions/service_config.h"
 
-#include "actions/holders.h"
+#include "app/holder.h"
 
 DWORD _ChangeServiceConfig(const char* serviceName, DWORD startType)
 {
-    UniqueServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    ServiceHolder manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     if (!manager)
         return GetLastError();
     // Held until the holders unwind: the service, then the lock, then the manager.
-    UniqueServiceLock lock(LockServiceDatabase(manager.Get()));
+    ServiceLockHolder lock(LockServiceDatabase(manager.Get()));
     if (!lock)
         return GetLastError();
-    UniqueServiceHandle service(OpenServiceA(manager.Get(), serviceName, SERVICE_CHANGE_CONFIG));
+    ServiceHolder service(OpenServiceA(manager.Get(), serviceName, SERVICE_CHANGE_CONFIG));
     if (!service)
         return GetLastError();
     if (!ChangeServiceConfigA(service.Get(), SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE,

@@ -21,6 +21,7 @@ public:
 
     T Get() const { return value_; }
     bool Valid() const { return value_ != kNone; }
+    explicit operator bool() const { return Valid(); }
     // For a system call that hands the handle back through a pointer; the holder must be
     // empty then, or the handle it held would never be closed.
     T* Receive() { return &value_; }
@@ -39,6 +40,9 @@ private:
 using HandleHolder = Holder<HANDLE, CloseHandle>;
 using GlobalHolder = Holder<HGLOBAL, GlobalFree>;
 using SidHolder = Holder<PSID, FreeSid>;
+using KeyHolder = Holder<HKEY, RegCloseKey>;
+using ServiceHolder = Holder<SC_HANDLE, CloseServiceHandle>;
+using ServiceLockHolder = Holder<SC_LOCK, UnlockServiceDatabase>;
 // The HFILE that OpenFile hands back is a Win32 file handle in disguise, closed with
 // CloseHandle; HFILE_ERROR marks none.
 inline BOOL CloseOpenedFile(HFILE file)
@@ -46,5 +50,27 @@ inline BOOL CloseOpenedFile(HFILE file)
     return CloseHandle(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)));
 }
 using FileHolder = Holder<HFILE, CloseOpenedFile, HFILE_ERROR>;
+
+// A COM interface pointer, released once.
+template <typename Interface>
+class ComRef {
+public:
+    ComRef() : pointer_(nullptr) {}
+    ~ComRef()
+    {
+        if (pointer_)
+            pointer_->Release();
+    }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+
+    Interface* Get() const { return pointer_; }
+    Interface* operator->() const { return pointer_; }
+    // The out place for a call that creates or queries; the holder must be empty.
+    void** Out() { return reinterpret_cast<void**>(&pointer_); }
+
+private:
+    Interface* pointer_;
+};
 
 #endif
