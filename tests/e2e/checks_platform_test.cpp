@@ -26,14 +26,6 @@ const char kNonAdminText[] =
     "You must be a user with administrative rights to install this product. Please log in as "
     "an Administrator.";
 
-std::string Text(const RegValue& value)
-{
-    std::string text = value.data;
-    if (!text.empty() && text.back() == '\0')
-        text.pop_back();
-    return text;
-}
-
 // A copy of the probe under a name of its own, which Wine tells the given Windows version,
 // and a product key whose "Installer" subkey holds the log of an earlier run.
 class ProbeTest : public ::testing::Test {
@@ -64,7 +56,7 @@ protected:
         std::sort(names.begin(), names.end());
         for (const std::string& name : names)
             if (name.compare(0, 11, "PreinstLog#") == 0)
-                lines.push_back(name + "=" + Text(ReadValue(HKEY_LOCAL_MACHINE, logKey, name)));
+                lines.push_back(name + "=" + StoredText(ReadValue(HKEY_LOCAL_MACHINE, logKey, name)));
         return lines;
     }
 

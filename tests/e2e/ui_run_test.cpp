@@ -34,14 +34,6 @@ const char kDeclined[] =
 const char kSucceeded[] = "PreInstallation succeeded.";
 const char kLicense[] = "CD LICENSE\r\n\r\nThe terms of the CD's own agreement.\r\n";
 
-std::string Text(const RegValue& value)
-{
-    std::string text = value.data;
-    if (!text.empty() && text.back() == '\0')
-        text.pop_back();
-    return text;
-}
-
 // A window the run showed, as the user saw it.
 struct SeenWindow {
     std::string caption;
@@ -108,7 +100,7 @@ protected:
     std::string Line(const std::string& name)
     {
         RegValue value = ReadValue(HKEY_LOCAL_MACHINE, logKey, name);
-        return value.exists ? Text(value) : "<none>";
+        return value.exists ? StoredText(value) : "<none>";
     }
 
     // The line the counter names: the last one written.

@@ -51,9 +51,6 @@ private:
     std::string path_;
 };
 
-// A registry text as the program meant it: the registry adds a terminating zero that the
-// writer left out when the byte after the data happens to be zero.
-std::string StoredText(const RegValue& value);
 
 }  // namespace testsupport
 

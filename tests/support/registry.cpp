@@ -89,17 +89,19 @@ void WriteDword(HKEY root, const std::string& path, const std::string& name, DWO
     WriteValue(root, path, name, REG_DWORD, &value, sizeof(value));
 }
 
-void DenyWrites(HKEY root, const std::string& path)
+// Gives the key a DACL of one grant of everything to Everyone, preceded by a deny entry
+// for the rights in `denied` when they are not 0.
+void SetKeyAccess(HKEY root, const std::string& path, DWORD denied)
 {
     HKEY key;
-    ASSERT_EQ(RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(root, path.c_str(), 0, READ_CONTROL | WRITE_DAC, &key), ERROR_SUCCESS)
+        << path;
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
     PSID everyone = nullptr;
     ASSERT_TRUE(AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0,
                                          &everyone));
-    // The deny entry comes first and wins; the grant keeps reading and deleting possible.
     EXPLICIT_ACCESSA entries[2] = {};
-    entries[0].grfAccessPermissions = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+    entries[0].grfAccessPermissions = denied;
     entries[0].grfAccessMode = DENY_ACCESS;
     entries[1].grfAccessPermissions = KEY_ALL_ACCESS;
     entries[1].grfAccessMode = GRANT_ACCESS;
@@ -109,7 +111,8 @@ void DenyWrites(HKEY root, const std::string& path)
         entry.Trustee.ptstrName = static_cast<LPSTR>(everyone);
     }
     PACL acl = nullptr;
-    ASSERT_EQ(SetEntriesInAclA(2, entries, nullptr, &acl), ERROR_SUCCESS);
+    EXPLICIT_ACCESSA* first = denied ? &entries[0] : &entries[1];
+    ASSERT_EQ(SetEntriesInAclA(denied ? 2 : 1, first, nullptr, &acl), ERROR_SUCCESS);
     SECURITY_DESCRIPTOR descriptor;
     InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
     SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
@@ -119,12 +122,25 @@ void DenyWrites(HKEY root, const std::string& path)
     RegCloseKey(key);
 }
 
+void DenyWrites(HKEY root, const std::string& path)
+{
+    SetKeyAccess(root, path, KEY_SET_VALUE | KEY_CREATE_SUB_KEY);
+}
+
 DWORD AsDword(const RegValue& value)
 {
     DWORD number = 0;
     if (value.data.size() >= sizeof(number))
         memcpy(&number, value.data.data(), sizeof(number));
     return number;
+}
+
+std::string StoredText(const RegValue& value)
+{
+    std::string text = value.data;
+    if (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
 }
 
 }  // namespace testsupport

@@ -40,9 +40,15 @@ void WriteValue(HKEY root, const std::string& path, const std::string& name, DWO
                 const void* data, DWORD size);
 void WriteDword(HKEY root, const std::string& path, const std::string& name, DWORD value);
 void DeleteTree(HKEY root, const std::string& path);
-// Denies setting values and creating subkeys on that one key to Everyone (not inherited).
+// Gives the key a DACL of one grant of everything to Everyone, preceded by a deny entry for
+// the rights in `denied` when they are not 0 (not inherited).
+void SetKeyAccess(HKEY root, const std::string& path, DWORD denied);
+// Denies setting values and creating subkeys on that one key to Everyone.
 void DenyWrites(HKEY root, const std::string& path);
 DWORD AsDword(const RegValue& value);
+// The stored text without the terminating zero the registry adds to a REG_SZ when the byte
+// after the data happens to be zero (Windows NT does, and Wine with it).
+std::string StoredText(const RegValue& value);
 
 }  // namespace testsupport
 

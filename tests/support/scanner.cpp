@@ -52,9 +52,7 @@ std::vector<std::string> StoreRecord::Calls() const
 
 void StoreRecord::Append(const std::string& line)
 {
-    std::string text = ReadValue(HKEY_LOCAL_MACHINE, key_.Path(), "Calls").data;
-    if (!text.empty() && text.back() == '\0')
-        text.pop_back();
+    std::string text = StoredText(ReadValue(HKEY_LOCAL_MACHINE, key_.Path(), "Calls"));
     text += line + "\n";
     WriteValue(HKEY_LOCAL_MACHINE, key_.Path(), "Calls", REG_SZ, text.c_str(),
                static_cast<DWORD>(text.size() + 1));

@@ -31,14 +31,6 @@ const char kNonAdminText[] =
     "You must be a user with administrative rights to install this product. Please log in as "
     "an Administrator.";
 
-std::string Text(const RegValue& value)
-{
-    std::string text = value.data;
-    if (!text.empty() && text.back() == '\0')
-        text.pop_back();
-    return text;
-}
-
 // MessageBoxA watched on its way to the system: how often, with what, and answered here
 // instead of shown unless the test wants the real box (a box that nobody answers would
 // hang a failing test).
@@ -100,7 +92,7 @@ protected:
             RegValue value = ReadValue(HKEY_LOCAL_MACHINE, logKey, name);
             values.push_back(name + "=" +
                              (value.type == REG_DWORD ? std::to_string(AsDword(value))
-                                                      : Text(value)));
+                                                      : StoredText(value)));
         }
         std::sort(values.begin(), values.end());
         return values;

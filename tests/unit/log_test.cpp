@@ -19,15 +19,7 @@ using namespace testsupport;
 namespace {
 
 // The registry adds a terminating zero that the caller left out when the byte after the
-// data happens to be one (Windows NT does, and Wine with it), so what the program hands to
-// RegSetValueExA is watched on the way, and the stored text is compared without it.
-std::string Text(const RegValue& value)
-{
-    std::string text = value.data;
-    if (!text.empty() && text.back() == '\0')
-        text.pop_back();
-    return text;
-}
+// data happens to be one, so what the program hands to RegSetValueExA is watched on the way.
 
 using SetValueFunction = LONG(WINAPI*)(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD);
 SetValueFunction g_setValue;
@@ -66,8 +58,8 @@ TEST_F(LogTest, FreshKeyStartsAtZeroAndCounts)
 {
     LogText(context, "first");
     LogText(context, "second");
-    EXPECT_EQ(Text(Line("PreinstLog#0000")), "first");
-    EXPECT_EQ(Text(Line("PreinstLog#0001")), "second");
+    EXPECT_EQ(StoredText(Line("PreinstLog#0000")), "first");
+    EXPECT_EQ(StoredText(Line("PreinstLog#0001")), "second");
     RegValue counter = Counter();
     EXPECT_EQ(counter.type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(AsDword(counter), 1u);
@@ -89,7 +81,7 @@ TEST_F(LogTest, LinesAreWrittenWithoutTerminatingZero)
     EXPECT_EQ(calls, expected);
     RegValue line = Line("PreinstLog#0000");
     EXPECT_EQ(line.type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(Text(line), "PreInstallation succeeded.");
+    EXPECT_EQ(StoredText(line), "PreInstallation succeeded.");
     RegValue empty = Line("PreinstLog#0001");
     EXPECT_TRUE(empty.exists);
     EXPECT_EQ(empty.type, static_cast<DWORD>(REG_SZ));
@@ -115,7 +107,7 @@ TEST_P(LogCounterTest, NumbersTheNextLineFromTheStoredCounter)
         WriteValue(HKEY_LOCAL_MACHINE, logKey, "PreinstCount", c.type, c.data.data(),
                    static_cast<DWORD>(c.data.size()));
     LogText(context, "line");
-    EXPECT_EQ(Text(Line(c.expectedLine)), "line");
+    EXPECT_EQ(StoredText(Line(c.expectedLine)), "line");
     RegValue counter = Counter();
     EXPECT_EQ(counter.type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(AsDword(counter), c.expectedCounter);
@@ -142,15 +134,15 @@ TEST_F(LogTest, ExistingLineIsOverwritten)
     WriteValue(HKEY_LOCAL_MACHINE, logKey, "PreinstLog#0001", REG_SZ, "old line", 8);
     WriteDword(HKEY_LOCAL_MACHINE, logKey, "PreinstCount", 0);
     LogText(context, "new");
-    EXPECT_EQ(Text(Line("PreinstLog#0001")), "new");
+    EXPECT_EQ(StoredText(Line("PreinstLog#0001")), "new");
 }
 
 TEST_F(LogTest, LogMessageLogsTheStringTableText)
 {
     LogMessage(context, IDS_PREINSTALL_SUCCEEDED);
     LogMessage(context, IDS_AGREEMENT_DECLINED);
-    EXPECT_EQ(Text(Line("PreinstLog#0000")), "PreInstallation succeeded.");
-    EXPECT_EQ(Text(Line("PreinstLog#0001")),
+    EXPECT_EQ(StoredText(Line("PreinstLog#0000")), "PreInstallation succeeded.");
+    EXPECT_EQ(StoredText(Line("PreinstLog#0001")),
               "Error (33): License agreement not accepted by the user. Installation terminated.");
 }
 
@@ -190,7 +182,7 @@ void Inspect(HWND box, const std::string& logKey)
     g_seen->errorIcon = icon != nullptr && icon == LoadIconA(nullptr, IDI_HAND);
     g_seen->okOnly = GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL) &&
                      !GetDlgItem(box, IDYES) && !GetDlgItem(box, IDNO);
-    g_seen->lineWhileOpen = Text(ReadValue(HKEY_LOCAL_MACHINE, logKey, "PreinstLog#0000"));
+    g_seen->lineWhileOpen = StoredText(ReadValue(HKEY_LOCAL_MACHINE, logKey, "PreinstLog#0000"));
 }
 
 TEST_F(LogTest, ReportShowsAnErrorBoxAfterTheLineIsLogged)
@@ -232,8 +224,8 @@ TEST_F(LogTest, SilentReportsShowNothing)
     ReportMessage(context, IDS_PREINSTALL_FAILED);
     ReportText(context, "Quillon Bulwark Online does not support Windows NT");
     EXPECT_FALSE(watcher.Seen());
-    EXPECT_EQ(Text(Line("PreinstLog#0000")), "Error (11): PreInstallation failed.");
-    EXPECT_EQ(Text(Line("PreinstLog#0001")), "Quillon Bulwark Online does not support Windows NT");
+    EXPECT_EQ(StoredText(Line("PreinstLog#0000")), "Error (11): PreInstallation failed.");
+    EXPECT_EQ(StoredText(Line("PreinstLog#0001")), "Quillon Bulwark Online does not support Windows NT");
 }
 
 TEST_F(LogTest, ReportBeforeTheSettingsAreLoadedIsShownAndNotLogged)
