@@ -102,7 +102,7 @@ TEST_F(AgreementTest, OnlyTheTwoButtonsEndIt)
 }
 
 // The template's controls: id, class, styles and place in dialog units, in template order.
-struct ControlSpec {
+struct ControlLayout {
     int id;
     const char* className;
     DWORD style;
@@ -110,7 +110,7 @@ struct ControlSpec {
     int x, y, width, height;
 };
 
-const ControlSpec kControls[] = {
+const ControlLayout kControls[] = {
     {IDC_AGREE, "Button", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 184, 271, 54,
      16},
     {IDC_DECLINE, "Button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0, 250, 271, 54,
@@ -158,9 +158,9 @@ TEST_F(AgreementTest, ControlsAreTheTemplatesReadBackFromTheWindows)
             MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
             control.place = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
             if (index < sizeof(kControls) / sizeof(kControls[0])) {
-                const ControlSpec& spec = kControls[index];
+                const ControlLayout& layout = kControls[index];
                 // Each of the four numbers is mapped on its own, as the dialog manager does.
-                control.expected = {spec.x, spec.y, spec.width, spec.height};
+                control.expected = {layout.x, layout.y, layout.width, layout.height};
                 MapDialogRect(dialog, &control.expected);
             }
             seen.push_back(control);
@@ -169,13 +169,13 @@ TEST_F(AgreementTest, ControlsAreTheTemplatesReadBackFromTheWindows)
 
     ASSERT_EQ(seen.size(), sizeof(kControls) / sizeof(kControls[0]));
     for (size_t i = 0; i < seen.size(); ++i) {
-        const ControlSpec& spec = kControls[i];
-        SCOPED_TRACE(spec.id);
-        EXPECT_EQ(seen[i].id, spec.id);
-        EXPECT_STRCASEEQ(seen[i].className.c_str(), spec.className);
-        EXPECT_EQ(seen[i].style, spec.style) << std::hex << (seen[i].style ^ spec.style);
+        const ControlLayout& layout = kControls[i];
+        SCOPED_TRACE(layout.id);
+        EXPECT_EQ(seen[i].id, layout.id);
+        EXPECT_STRCASEEQ(seen[i].className.c_str(), layout.className);
+        EXPECT_EQ(seen[i].style, layout.style) << std::hex << (seen[i].style ^ layout.style);
         // The dialog manager gives every control WS_EX_NOPARENTNOTIFY, as Windows does.
-        EXPECT_EQ(seen[i].exStyle & ~static_cast<DWORD>(WS_EX_NOPARENTNOTIFY), spec.exStyle)
+        EXPECT_EQ(seen[i].exStyle & ~static_cast<DWORD>(WS_EX_NOPARENTNOTIFY), layout.exStyle)
             << std::hex << seen[i].exStyle;
         EXPECT_EQ(seen[i].place.left, seen[i].expected.left);
         EXPECT_EQ(seen[i].place.top, seen[i].expected.top);
