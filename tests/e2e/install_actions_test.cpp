@@ -55,7 +55,9 @@ protected:
         ProcessOptions options = extra;
         options.env.push_back({"TEMP", temp.Path()});
         options.env.push_back({"TMP", temp.Path()});
-        return RunToEnd("\"" + (cd / "setup.exe") + "\"", options);
+        DWORD exitCode = RunToEnd("\"" + (cd / "setup.exe") + "\"", options);
+        EXPECT_TRUE(ListDir(temp.Path()).empty()) << "the settings copy was left behind";
+        return exitCode;
     }
 
     std::string LogKey() const { return product / "Installer"; }
