@@ -6,6 +6,11 @@
 
 #include <stdint.h>
 
+inline uint16_t LoadLittleEndian16(const unsigned char* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
 inline uint32_t LoadLittleEndian32(const unsigned char* bytes)
 {
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |

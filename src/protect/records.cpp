@@ -73,14 +73,15 @@ int SealRegistryRecord(const void* payload, uint32_t length, uint32_t valueType,
     return 0;
 }
 
-int CheckRegistryRecord(const unsigned char* record, uint32_t length)
+uint32_t VerifyRegistryRecord(const unsigned char* record, uint32_t length)
 {
     if (!record || length < kRecordHeaderSize)
-        return kErrorInvalidData;
+        return kCheckTooShort;
+    uint32_t failed = 0;
     if (LoadLittleEndian32(record + 0) != kProtectedMagic)
-        return kErrorInvalidData;
+        failed |= kCheckMagic;
     if (LoadLittleEndian32(record + 8) != length - kRecordHeaderSize)
-        return kErrorInvalidData;
+        failed |= kCheckSize;
 
     // The digest was taken while its own field held zeros: feed zeros in its place rather
     // than change the caller's record.
@@ -96,7 +97,28 @@ int CheckRegistryRecord(const unsigned char* record, uint32_t length)
     unsigned char difference = 0;
     for (uint32_t n = 0; n < kDigestSize; ++n)
         difference |= static_cast<unsigned char>(digest[n] ^ record[16 + n]);
-    return difference ? kErrorInvalidData : 0;
+    if (difference)
+        failed |= kCheckDigest;
+    return failed;
+}
+
+uint32_t VerifyProtectedEntry(const void* data, uint32_t dataLength, const ProtectedEntryHeader* header)
+{
+    if (!header)
+        return kCheckNoHeader;
+    uint32_t failed = 0;
+    if (VerifyDigest(data, dataLength, header->digest, kDigestSize) != 0)
+        failed |= kCheckDigest;
+    if (dataLength != header->size)
+        failed |= kCheckSize;
+    if (header->magic != kProtectedMagic)
+        failed |= kCheckMagic;
+    return failed;
+}
+
+int CheckRegistryRecord(const unsigned char* record, uint32_t length)
+{
+    return VerifyRegistryRecord(record, length) ? kErrorInvalidData : 0;
 }
 
 int OpenRegistryRecord(const unsigned char* record, uint32_t recordLength, void* destination,
@@ -116,10 +138,7 @@ int OpenProtectedEntry(const void* data, uint32_t dataLength, const ProtectedEnt
     // Without a capacity there is no telling how much the destination can take.
     if (destination && !size)
         return kErrorInvalidParameter;
-    if (!header)
-        return kErrorInvalidData;
-    if (VerifyDigest(data, dataLength, header->digest, kDigestSize) != 0 || dataLength != header->size ||
-        header->magic != kProtectedMagic)
+    if (VerifyProtectedEntry(data, dataLength, header) != 0)
         return kErrorInvalidData;
     return DecipherPayload(IniEntryKey(), data, header->size, header->valueType, destination, size, valueType);
 }

@@ -1,7 +1,6 @@
 // PURPOSE: command dispatch, --help and --version, and the helpers the commands share.
 #include "commands.h"
 
-#include <cctype>
 #include <map>
 
 namespace preinst {
@@ -73,34 +72,6 @@ const std::map<std::string, const char*>& CommandHelp() {
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
 
 }  // namespace
-
-std::string HexText(const unsigned char* data, size_t length) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (size_t n = 0; n < length; ++n) {
-    text += digits[data[n] >> 4];
-    text += digits[data[n] & 0x0F];
-  }
-  return text;
-}
-
-bool ParseHex(const std::string& text, std::vector<unsigned char>* bytes) {
-  bytes->clear();
-  size_t p = 0;
-  while (p < text.size()) {
-    if (text[p] == ' ' || text[p] == ',' || text[p] == '\t') {
-      ++p;
-      continue;
-    }
-    if (p + 1 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[p])) ||
-        !std::isxdigit(static_cast<unsigned char>(text[p + 1]))) {
-      return false;
-    }
-    bytes->push_back(static_cast<unsigned char>(std::stoi(text.substr(p, 2), nullptr, 16)));
-    p += 2;
-  }
-  return true;
-}
 
 int RunPreinst(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {

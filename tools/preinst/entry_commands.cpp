@@ -5,21 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/install_format.h"
 #include "commands.h"
 #include "file_io.h"
+#include "hex.h"
 #include "ini_file.h"
 #include "profile_reader.h"
-#include "protect/profile_struct.h"
+#include "profile_struct.h"
 #include "protect/records.h"
 
 namespace preinst {
 
 namespace {
-
-// Value types of protected entries, as the settings reader knows them.
-constexpr uint32_t kTypeText = 1;
-constexpr uint32_t kTypeBytes = 3;
-constexpr uint32_t kTypeNumber = 4;
 
 bool ValidName(const std::string& name, bool isSection, std::string* problem) {
   if (name.empty()) {
@@ -63,9 +60,9 @@ bool ParseNumber(const std::string& text, int32_t* number) {
 std::string Describe(const EntryInspection& entry) {
   std::string text;
   switch (entry.header.valueType) {
-    case kTypeText:
+    case kValueTypeText:
       return "protected text: " + PayloadText(entry.payload);
-    case kTypeNumber:
+    case kValueTypeNumber:
       return "protected number: " + std::to_string(DecimalValue(PayloadText(entry.payload)));
     default:
       return "protected bytes (type " + std::to_string(entry.header.valueType) + ", " +
@@ -73,131 +70,154 @@ std::string Describe(const EntryInspection& entry) {
   }
 }
 
-}  // namespace
+// What the command line asks seal to write.
+struct SealRequest {
+  std::string path, section, name;
+  uint32_t valueType = kValueTypeText;
+  std::string value;  // the text, the number's text, or the bytes in hexadecimal
+};
 
-int RunSeal(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+bool ParseSealArguments(const std::vector<std::string>& args, SealRequest* request, std::ostream& err) {
   std::vector<std::string> positional;
-  uint32_t valueType = kTypeText;
   int typeOptions = 0;
-  std::string bytesHex;
   for (size_t n = 0; n < args.size(); ++n) {
     if (args[n] == "--text") {
-      valueType = kTypeText;
+      request->valueType = kValueTypeText;
       ++typeOptions;
     } else if (args[n] == "--number") {
-      valueType = kTypeNumber;
+      request->valueType = kValueTypeNumber;
       ++typeOptions;
     } else if (args[n] == "--bytes") {
       if (n + 1 >= args.size()) {
         err << "preinst seal: --bytes needs the bytes in hexadecimal\n";
-        return ExitCannotRun;
+        return false;
       }
-      valueType = kTypeBytes;
-      bytesHex = args[++n];
+      request->valueType = kValueTypeBytes;
+      request->value = args[++n];
       ++typeOptions;
     } else {
       positional.push_back(args[n]);
     }
   }
-  const size_t wanted = valueType == kTypeBytes ? 3 : 4;
+  const size_t wanted = request->valueType == kValueTypeBytes ? 3 : 4;
   if (typeOptions > 1 || positional.size() != wanted) {
     err << "preinst seal: expected INI SECTION ENTRY VALUE [--text | --number] or INI SECTION ENTRY --bytes HEX;"
            " see preinst seal --help\n";
-    return ExitCannotRun;
+    return false;
   }
-  const std::string& path = positional[0];
-  const std::string& section = positional[1];
-  const std::string& name = positional[2];
+  request->path = positional[0];
+  request->section = positional[1];
+  request->name = positional[2];
+  if (wanted == 4) request->value = positional[3];
   std::string problem;
-  if (!ValidName(section, true, &problem)) {
+  if (!ValidName(request->section, true, &problem)) {
     err << "preinst seal: the section name " << problem << "\n";
-    return ExitCannotRun;
+    return false;
   }
-  if (!ValidName(name, false, &problem)) {
+  if (!ValidName(request->name, false, &problem)) {
     err << "preinst seal: the entry name " << problem << "\n";
-    return ExitCannotRun;
+    return false;
   }
+  return true;
+}
 
-  // The payload. A text keeps its terminating zero, so that it reads back terminated whatever
-  // the reader's buffer held before; setup reads it into a 260-byte buffer, so at most 259
-  // characters fit. A number is stored as its decimal text, which is what setup converts.
-  std::vector<unsigned char> payload;
-  if (valueType == kTypeBytes) {
-    if (!ParseHex(bytesHex, &payload)) {
-      err << "preinst seal: \"" << bytesHex << "\" is not a sequence of hexadecimal byte pairs\n";
-      return ExitCannotRun;
+// The payload. A text keeps its terminating zero, so that it reads back terminated whatever
+// the reader's buffer held before; setup reads it into a 260-byte buffer, so at most 259
+// characters fit. A number is stored as its decimal text, which is what setup converts.
+bool BuildPayload(const SealRequest& request, std::vector<unsigned char>* payload, std::ostream& err) {
+  const std::string& value = request.value;
+  if (request.valueType == kValueTypeBytes) {
+    if (!ParseHex(value, payload)) {
+      err << "preinst seal: \"" << value << "\" is not a sequence of hexadecimal byte pairs\n";
+      return false;
     }
-    if (payload.empty() || payload.size() > kSettingCapacity) {
-      err << "preinst seal: " << payload.size() << " bytes; setup reads 1 to " << kSettingCapacity << " bytes\n";
-      return ExitCannotRun;
+    if (payload->empty() || payload->size() > kSettingSlotSize) {
+      err << "preinst seal: " << payload->size() << " bytes; setup reads 1 to " << kSettingSlotSize << " bytes\n";
+      return false;
     }
-  } else {
-    const std::string& value = positional[3];
-    if (value.empty()) {
-      err << "preinst seal: the value is empty; setup reads an empty entry as a missing one\n";
-      return ExitCannotRun;
-    }
-    std::string text = value;
-    if (valueType == kTypeNumber) {
-      int32_t number = 0;
-      if (!ParseNumber(value, &number)) {
-        err << "preinst seal: \"" << value << "\" is not a decimal number from -2147483648 to 2147483647\n";
-        return ExitCannotRun;
-      }
-      text = std::to_string(number);
-    } else if (value.size() >= kSettingCapacity) {
-      err << "preinst seal: the text is " << value.size() << " bytes; setup reads at most "
-          << kSettingCapacity - 1 << " bytes of text\n";
-      return ExitCannotRun;
-    } else if (value.find('\0') != std::string::npos) {
-      err << "preinst seal: the text holds a zero byte\n";
-      return ExitCannotRun;
-    }
-    payload.assign(text.begin(), text.end());
-    payload.push_back(0);
+    return true;
   }
+  if (value.empty()) {
+    err << "preinst seal: the value is empty; setup reads an empty entry as a missing one\n";
+    return false;
+  }
+  std::string text = value;
+  if (request.valueType == kValueTypeNumber) {
+    int32_t number = 0;
+    if (!ParseNumber(value, &number)) {
+      err << "preinst seal: \"" << value << "\" is not a decimal number from -2147483648 to 2147483647\n";
+      return false;
+    }
+    text = std::to_string(number);
+  } else if (value.size() >= kSettingSlotSize) {
+    err << "preinst seal: the text is " << value.size() << " bytes; setup reads at most " << kSettingSlotSize - 1
+        << " bytes of text\n";
+    return false;
+  } else if (value.find('\0') != std::string::npos) {
+    err << "preinst seal: the text holds a zero byte\n";
+    return false;
+  }
+  payload->assign(text.begin(), text.end());
+  payload->push_back(0);
+  return true;
+}
+
+// The structure text of a byte block, as WritePrivateProfileStructA writes it.
+std::string StructText(const void* data, size_t size) {
+  std::string text(ProfileStructTextLength(static_cast<uint32_t>(size)) + 1, '\0');
+  EncodeProfileStruct(data, static_cast<uint32_t>(size), &text[0], static_cast<uint32_t>(text.size()));
+  text.pop_back();
+  return text;
+}
+
+// The file with the protected pair written into it: the header entry "_name" and the data entry.
+bool SealedFile(const SealRequest& request, const std::vector<unsigned char>& payload, const std::string& bytes,
+                std::string* updated, std::ostream& err) {
+  ProtectedEntryHeader header;
+  std::vector<unsigned char> data(payload.size());
+  if (SealProtectedEntry(payload.data(), static_cast<uint32_t>(payload.size()), request.valueType, &header,
+                         data.data()) != 0) {
+    err << "preinst seal: the entry could not be enciphered\n";
+    return false;
+  }
+  IniFile ini(bytes);
+  ini.SetEntry(request.section, "_" + request.name, StructText(&header, sizeof header), request.name);
+  ini.SetEntry(request.section, request.name, StructText(data.data(), data.size()));
+  *updated = ini.Serialize();
+  return true;
+}
+
+}  // namespace
+
+int RunSeal(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  SealRequest request;
+  std::vector<unsigned char> payload;
+  if (!ParseSealArguments(args, &request, err) || !BuildPayload(request, &payload, err)) return ExitCannotRun;
 
   std::string bytes, error;
   bool missing = false;
-  if (!ReadWholeFile(path, &bytes, &error, &missing)) {
+  if (!ReadWholeFile(request.path, &bytes, &error, &missing)) {
     if (!missing) {
       err << "preinst seal: " << error << "\n";
       return ExitCannotRun;
     }
     bytes.clear();
   }
-
-  ProtectedEntryHeader header;
-  std::vector<unsigned char> data(payload.size());
-  if (SealProtectedEntry(payload.data(), static_cast<uint32_t>(payload.size()), valueType, &header, data.data()) != 0) {
-    err << "preinst seal: the entry could not be enciphered\n";
-    return ExitCannotRun;
-  }
-  std::string headerText(ProfileStructTextLength(sizeof header) + 1, '\0');
-  std::string dataText(ProfileStructTextLength(static_cast<uint32_t>(data.size())) + 1, '\0');
-  EncodeProfileStruct(&header, sizeof header, &headerText[0], static_cast<uint32_t>(headerText.size()));
-  EncodeProfileStruct(data.data(), static_cast<uint32_t>(data.size()), &dataText[0],
-                      static_cast<uint32_t>(dataText.size()));
-  headerText.pop_back();
-  dataText.pop_back();
-
-  IniFile ini(bytes);
-  ini.SetEntry(section, "_" + name, headerText, name);
-  ini.SetEntry(section, name, dataText);
-  std::string updated = ini.Serialize();
+  std::string updated;
+  if (!SealedFile(request, payload, bytes, &updated, err)) return ExitCannotRun;
 
   // Read the result back the way setup will before the old file is given up.
   IniFile check(updated);
-  EntryInspection entry = InspectEntry(check, section, name);
+  EntryInspection entry = InspectEntry(check, request.section, request.name);
   if (entry.form != EntryInspection::Protected || entry.result != 0 || entry.payload != payload) {
-    err << "preinst seal: the entry would not read back as written; " << path << " is unchanged\n";
+    err << "preinst seal: the entry would not read back as written; " << request.path << " is unchanged\n";
     return ExitCannotRun;
   }
-  if (!ReplaceFileAtomically(path, updated, &error)) {
+  if (!ReplaceFileAtomically(request.path, updated, &error)) {
     err << "preinst seal: " << error << "\n";
     return ExitCannotRun;
   }
-  out << "[" << section << "] " << name << ": " << Describe(entry) << "\n";
+  out << "[" << request.section << "] " << request.name << ": " << Describe(entry) << "\n";
   return ExitOk;
 }
 

@@ -4,14 +4,11 @@
 
 #include <cstring>
 
-#include "protect/digest.h"
-#include "protect/profile_struct.h"
+#include "profile_struct.h"
 
 namespace preinst {
 
 namespace {
-
-const char kMagic[4] = {'Q', 'N', 'R', 'G'};
 
 bool IsLowSpace(char c) { return static_cast<unsigned char>(c) <= ' ' && c != '\0'; }
 
@@ -170,12 +167,9 @@ EntryInspection InspectEntry(const IniFile& ini, const std::string& section, con
     return out;
   }
   // Say which of the reader's checks failed, in the order it makes them.
-  if (VerifyDigest(data.data(), header.size, header.digest, sizeof header.digest) != 0) {
-    out.failures.push_back("digest: the MD5 of the data entry does not match the header");
-  }
-  if (std::memcmp(&header.magic, kMagic, 4) != 0) {
-    out.failures.push_back("magic: the header does not begin with QNRG");
-  }
+  const uint32_t verdict = VerifyProtectedEntry(data.data(), header.size, &header);
+  if (verdict & kCheckDigest) out.failures.push_back("digest: the MD5 of the data entry does not match the header");
+  if (verdict & kCheckMagic) out.failures.push_back("magic: the header does not begin with QNRG");
   if (out.failures.empty()) {
     out.failures.push_back("the entry does not decipher (code " + std::to_string(out.result) + ")");
   }
@@ -204,7 +198,7 @@ bool ReadSettingText(const IniFile& ini, const std::string& section, const std::
 bool ReadSettingNumber(const IniFile& ini, const std::string& section, const std::string& name,
                        int32_t* value) {
   *value = 0;
-  EntryInspection entry = InspectEntry(ini, section, name, kSettingCapacity);
+  EntryInspection entry = InspectEntry(ini, section, name, kSettingSlotSize);
   if (entry.form == EntryInspection::Protected) {
     if (entry.result != 0) return false;
     *value = DecimalValue(PayloadText(entry.payload));

@@ -8,18 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/install_format.h"
 #include "ini_file.h"
 #include "protect/records.h"
 
 namespace preinst {
-
-// setup reads every text setting into a 260-byte slot and deciphers protected numbers into a
-// 260-byte text buffer.
-constexpr uint32_t kSettingCapacity = 260;
-// What the settings reader assumes for an entry without a header entry.
-constexpr uint32_t kDefaultEntrySize = 5120;
-// GetPrivateProfileIntA's default when setup reads a plain number: a value of -1001 counts as absent.
-constexpr int32_t kAbsentNumber = -1001;
 
 // GetPrivateProfileIntA's conversion of a value: leading white space, a sign, a 0x, 0o or 0b
 // prefix, then digits up to the first character that is not one, wrapping at 32 bits.
@@ -54,12 +47,12 @@ struct EntryInspection {
 
 // Inspects section/name for a reader whose buffer holds `capacity` bytes.
 EntryInspection InspectEntry(const IniFile& ini, const std::string& section, const std::string& name,
-                             uint32_t capacity = kSettingCapacity);
+                             uint32_t capacity = kSettingSlotSize);
 
 // setup's ReadSettingText: false for a missing or empty entry or a protected entry that does
 // not open; else the text as it lands in the `capacity`-byte buffer (cut to capacity - 1).
 bool ReadSettingText(const IniFile& ini, const std::string& section, const std::string& name,
-                     std::string* text, uint32_t capacity = kSettingCapacity);
+                     std::string* text, uint32_t capacity = kSettingSlotSize);
 // setup's ReadSettingNumber: false (value 0) for a missing entry, a plain value reading as
 // -1001, or a protected entry that does not open.
 bool ReadSettingNumber(const IniFile& ini, const std::string& section, const std::string& name,

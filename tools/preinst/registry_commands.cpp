@@ -4,10 +4,12 @@
 #include <cstring>
 #include <map>
 
+#include "base/install_format.h"
 #include "commands.h"
 #include "file_io.h"
+#include "hex.h"
 #include "ini_file.h"
-#include "protect/digest.h"
+#include "protect/byte_order.h"
 #include "protect/records.h"
 #include "reg_export.h"
 
@@ -15,13 +17,10 @@ namespace preinst {
 
 namespace {
 
-const char kCountName[] = "PreinstCount";
-const char kLinePrefix[] = "PreinstLog#";
-
 // The line number of a value named "PreinstLog#<digits>"; false for any other name.
 bool LineNumber(const std::string& name, uint64_t* number) {
-  const size_t prefix = sizeof kLinePrefix - 1;
-  if (name.size() <= prefix || !EqualsNoCase(name.substr(0, prefix), kLinePrefix)) return false;
+  const size_t prefix = sizeof kLogLinePrefix - 1;
+  if (name.size() <= prefix || !EqualsNoCase(name.substr(0, prefix), kLogLinePrefix)) return false;
   std::string digits = name.substr(prefix);
   if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
   *number = std::stoull(digits);
@@ -30,7 +29,8 @@ bool LineNumber(const std::string& name, uint64_t* number) {
 
 std::string LineLabel(uint64_t number) {
   std::string digits = std::to_string(number);
-  return std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+  const size_t width = kLogLineDigits;
+  return std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits;
 }
 
 bool LoadExport(const std::string& path, const char* command, RegExport* file, std::ostream& err) {
@@ -54,7 +54,7 @@ void PrintLog(const RegExport& file, const RegKey& key, std::ostream& out) {
     uint64_t number = 0;
     if (LineNumber(value.name, &number)) {
       lines[number] = &value;
-    } else if (EqualsNoCase(value.name, kCountName)) {
+    } else if (EqualsNoCase(value.name, kLogCountName)) {
       counter = &value;
     } else if (value.type == RegSz || value.type == RegExpandSz) {
       // The only other text setup keeps here is the CD directory, under the product's own name.
@@ -64,10 +64,10 @@ void PrintLog(const RegExport& file, const RegKey& key, std::ostream& out) {
   uint32_t count = 0;
   bool haveCount = counter && RegValueDword(*counter, &count);
   if (haveCount) {
-    out << "Counter (" << kCountName << "): " << count << "\n";
+    out << "Counter (" << kLogCountName << "): " << count << "\n";
   } else {
     // setup numbers its next line 0 then; every line present may be this run's or an earlier one's.
-    out << "Counter (" << kCountName << "): " << (counter ? "not a REG_DWORD" : "missing") << "\n";
+    out << "Counter (" << kLogCountName << "): " << (counter ? "not a REG_DWORD" : "missing") << "\n";
   }
   const uint64_t last = haveCount ? count : (lines.empty() ? 0 : lines.rbegin()->first);
   uint64_t expected = 0;
@@ -107,35 +107,23 @@ const char* TypeName(uint32_t type) {
   }
 }
 
-uint32_t ReadU32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Checks and opens a protected registry record; 0 when it is well-formed.
 int CheckRecord(const std::vector<unsigned char>& record, std::ostream& out, std::ostream& err) {
   const size_t kHeader = sizeof(ProtectedRecordHeader);
-  if (record.size() < kHeader) {
+  const uint32_t verdict = VerifyRegistryRecord(record.data(), static_cast<uint32_t>(record.size()));
+  if (verdict & kCheckTooShort) {
     err << "preinst record: the record is " << record.size() << " bytes; a protected record has at least "
         << kHeader << "\n";
     return ExitFound;
   }
-  std::vector<unsigned char> zeroed = record;
-  std::memset(zeroed.data() + 16, 0, 16);
-  unsigned char digest[16];
-  std::vector<std::string> failures;
-  if (ComputeDigest(zeroed.data(), static_cast<uint32_t>(zeroed.size()), digest, sizeof digest) != 0 ||
-      std::memcmp(digest, record.data() + 16, 16) != 0) {
-    failures.push_back("digest: the MD5 of the record does not match the stored one");
-  }
-  const uint32_t length = ReadU32(record.data() + 8);
-  if (record.size() != static_cast<uint64_t>(length) + kHeader) {
-    failures.push_back("size: the record is " + std::to_string(record.size()) + " bytes; its length field says " +
-                       std::to_string(length) + " + " + std::to_string(kHeader));
-  }
-  if (std::memcmp(record.data(), "QNRG", 4) != 0) failures.push_back("magic: the record does not begin with QNRG");
-  if (!failures.empty()) {
+  if (verdict) {
     err << "preinst record: the record is not well-formed:\n";
-    for (const std::string& failure : failures) err << "  " << failure << "\n";
+    if (verdict & kCheckDigest) err << "  digest: the MD5 of the record does not match the stored one\n";
+    if (verdict & kCheckSize) {
+      err << "  size: the record is " << record.size() << " bytes; its length field says "
+          << LoadLittleEndian32(record.data() + 8) << " + " << kHeader << "\n";
+    }
+    if (verdict & kCheckMagic) err << "  magic: the record does not begin with QNRG\n";
     return ExitFound;
   }
   uint32_t type = 0;
@@ -149,7 +137,7 @@ int CheckRecord(const std::vector<unsigned char>& record, std::ostream& out, std
   payload.resize(size);
   out << "type " << type << " (" << TypeName(type) << "), " << payload.size() << " bytes: ";
   if (type == RegDword && payload.size() == 4) {
-    out << ReadU32(payload.data());
+    out << LoadLittleEndian32(payload.data());
   } else if (type == RegSz || type == RegExpandSz) {
     std::string text(payload.begin(), payload.end());
     size_t zero = text.find('\0');
@@ -175,12 +163,12 @@ int RunLog(const std::vector<std::string>& args, std::ostream& out, std::ostream
     bool hasLog = false;
     for (const RegValue& value : key.values) {
       uint64_t number = 0;
-      if (LineNumber(value.name, &number) || EqualsNoCase(value.name, kCountName)) hasLog = true;
+      if (LineNumber(value.name, &number) || EqualsNoCase(value.name, kLogCountName)) hasLog = true;
     }
     if (hasLog) logs.push_back(&key);
   }
   if (logs.empty()) {
-    err << "preinst log: " << args[0] << " holds no progress log (no " << kCountName << " or " << kLinePrefix
+    err << "preinst log: " << args[0] << " holds no progress log (no " << kLogCountName << " or " << kLogLinePrefix
         << " values); export the product's Installer key\n";
     return ExitFound;
   }

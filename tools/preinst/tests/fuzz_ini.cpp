@@ -8,7 +8,7 @@
 
 #include "ini_file.h"
 #include "profile_reader.h"
-#include "protect/profile_struct.h"
+#include "profile_struct.h"
 
 using namespace preinst;
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "protect/profile_struct.h"
+#include "profile_struct.h"
 #include "protect/records.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "commands.h"
 #include "profile_reader.h"
-#include "protect/profile_struct.h"
+#include "profile_struct.h"
 #include "protect/records.h"
 
 namespace {

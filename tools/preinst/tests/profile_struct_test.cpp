@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "protect/profile_struct.h"
+#include "profile_struct.h"
 
 namespace {
 

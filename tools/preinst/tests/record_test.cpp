@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "hex.h"
 #include "protect/digest.h"
 #include "protect/records.h"
 #include "test_support.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ini_file.h"
-#include "protect/profile_struct.h"
+#include "profile_struct.h"
 #include "protect/records.h"
 #include "test_support.h"
 

@@ -1,14 +1,10 @@
 // PURPOSE: encode and decode the hexadecimal structure form of INI entries (see profile_struct.h).
-#include "protect/profile_struct.h"
+#include "profile_struct.h"
 
-static const char kHexDigits[] = "0123456789ABCDEF";
+#include "hex.h"
 
-static int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using preinst::HexDigit;
+using preinst::HexDigitValue;
 
 uint32_t ProfileStructTextLength(uint32_t size) { return size * 2 + 2; }
 
@@ -22,12 +18,12 @@ int EncodeProfileStruct(const void* data, uint32_t size, char* text, uint32_t ca
   unsigned char checksum = 0;
   uint32_t out = 0;
   for (uint32_t n = 0; n < size; ++n) {
-    text[out++] = kHexDigits[bytes[n] >> 4];
-    text[out++] = kHexDigits[bytes[n] & 0x0F];
+    text[out++] = HexDigit(bytes[n] >> 4);
+    text[out++] = HexDigit(bytes[n]);
     checksum = static_cast<unsigned char>(checksum + bytes[n]);
   }
-  text[out++] = kHexDigits[checksum >> 4];
-  text[out++] = kHexDigits[checksum & 0x0F];
+  text[out++] = HexDigit(checksum >> 4);
+  text[out++] = HexDigit(checksum);
   text[out] = '\0';
   return ProfileStructOk;
 }
@@ -38,15 +34,15 @@ int DecodeProfileStruct(const char* text, uint32_t textLength, void* data, uint3
     return ProfileStructBadLength;
   }
   for (uint32_t n = 0; n < textLength; ++n) {
-    if (HexValue(text[n]) < 0) return ProfileStructBadDigit;
+    if (HexDigitValue(text[n]) < 0) return ProfileStructBadDigit;
   }
   unsigned char* bytes = static_cast<unsigned char*>(data);
   unsigned char checksum = 0;
   for (uint32_t n = 0; n < size; ++n) {
-    unsigned char b = static_cast<unsigned char>(HexValue(text[2 * n]) * 16 + HexValue(text[2 * n + 1]));
+    unsigned char b = static_cast<unsigned char>(HexDigitValue(text[2 * n]) * 16 + HexDigitValue(text[2 * n + 1]));
     bytes[n] = b;
     checksum = static_cast<unsigned char>(checksum + b);
   }
-  int stored = HexValue(text[2 * size]) * 16 + HexValue(text[2 * size + 1]);
+  int stored = HexDigitValue(text[2 * size]) * 16 + HexDigitValue(text[2 * size + 1]);
   return stored == checksum ? ProfileStructOk : ProfileStructBadChecksum;
 }

@@ -9,10 +9,11 @@
 //
 // Example: the bytes 01 02 FF are written "0102FF02".
 //
-// Portable: no <windows.h>, no standard library, no allocation; shared by the product, its
-// tests and the release tool.
-#ifndef SETUP_PROTECT_PROFILE_STRUCT_H
-#define SETUP_PROTECT_PROFILE_STRUCT_H
+// preinst's replay of the system's functions: setup itself calls GetPrivateProfileStructA, and
+// the Windows tests WritePrivateProfileStructA; preinst writes and reads the same text with this,
+// and the round trips under Wine check that both agree.
+#ifndef PREINST_PROFILE_STRUCT_H
+#define PREINST_PROFILE_STRUCT_H
 
 #include <stdint.h>
 
