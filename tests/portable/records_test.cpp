@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "openssl_reference.h"
+#include "protect/byte_order.h"
 #include "protect_keys.h"
 
 namespace {
@@ -16,8 +17,7 @@ const uint32_t kRegDword = 4;
 
 uint32_t ReadLe32(const Bytes& bytes, size_t offset)
 {
-    return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
-           (static_cast<uint32_t>(bytes[offset + 3]) << 24);
+    return LoadLittleEndian32(bytes.data() + offset);
 }
 
 Bytes Sealed(const Bytes& payload, uint32_t valueType)
@@ -109,6 +109,43 @@ TEST(RegistryRecord, HeaderFieldsAreJudgedBehindAMatchingDigest)
         std::copy(digest.begin(), digest.end(), record.begin() + 16);
         EXPECT_EQ(CheckRegistryRecord(record.data(), 36), c.expected);
     }
+}
+
+// The verdict names every check that fails, each on its own and together; the digest is made
+// to match again where a case is about a header field alone.
+TEST(RegistryRecord, VerdictNamesEveryFailedCheck)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Bytes&)> spoil;
+        bool refreshDigest;
+        uint32_t length;  // 0: the record's own
+        uint32_t expected;
+    } cases[] = {
+        {"sound", [](Bytes&) {}, false, 0, 0},
+        {"magic", [](Bytes& r) { r[0] = 'X'; }, true, 0, kCheckMagic},
+        {"magic, digest not refreshed", [](Bytes& r) { r[0] = 'X'; }, false, 0, kCheckMagic | kCheckDigest},
+        {"length field", [](Bytes& r) { r[8] += 1; }, true, 0, kCheckSize},
+        {"payload byte", [](Bytes& r) { r[33] ^= 1; }, false, 0, kCheckDigest},
+        {"magic, length and payload", [](Bytes& r) { r[1] = 0, r[9] = 1, r[34] ^= 1; }, false, 0,
+         kCheckMagic | kCheckSize | kCheckDigest},
+        {"31 bytes", [](Bytes&) {}, false, 31, kCheckTooShort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes record = Sealed({1, 2, 3, 4}, kRegDword);
+        c.spoil(record);
+        if (c.refreshDigest) {
+            std::fill(record.begin() + 16, record.begin() + 32, 0);
+            const Bytes digest = OpenSslMd5(record);
+            std::copy(digest.begin(), digest.end(), record.begin() + 16);
+        }
+        const uint32_t length = c.length ? c.length : static_cast<uint32_t>(record.size());
+        EXPECT_EQ(VerifyRegistryRecord(record.data(), length), c.expected);
+        EXPECT_EQ(CheckRegistryRecord(record.data(), length), c.expected ? 13 : 0);
+    }
+    EXPECT_EQ(VerifyRegistryRecord(nullptr, 36), static_cast<uint32_t>(kCheckTooShort));
 }
 
 TEST(RegistryRecord, WrongLengthsAreNotWellFormed)
@@ -295,6 +332,33 @@ TEST(ProtectedEntry, RefusedOpensGiveTheirCodeAndWriteNothing)
             EXPECT_EQ(Hex(separate), Hex(Bytes(100, 0xEE)));
         }
     }
+}
+
+TEST(ProtectedEntry, VerdictNamesEveryFailedCheck)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ProtectedEntryHeader&, Bytes&, uint32_t& dataLength)> spoil;
+        uint32_t expected;
+    } cases[] = {
+        {"sound", [](ProtectedEntryHeader&, Bytes&, uint32_t&) {}, 0},
+        {"size", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.size += 1; }, kCheckSize},
+        {"magic", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.magic = 0; }, kCheckMagic},
+        {"data byte", [](ProtectedEntryHeader&, Bytes& d, uint32_t&) { d[3] ^= 1; }, kCheckDigest},
+        {"data length short", [](ProtectedEntryHeader&, Bytes&, uint32_t& n) { n -= 1; }, kCheckSize | kCheckDigest},
+        {"all three", [](ProtectedEntryHeader& h, Bytes& d, uint32_t&) { h.size = 1, h.magic = 0, d[0] ^= 1; },
+         kCheckSize | kCheckMagic | kCheckDigest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SealedEntry entry = SealEntry(RandomBytes(12, 12), 1);
+        uint32_t dataLength = 12;
+        c.spoil(entry.header, entry.data, dataLength);
+        EXPECT_EQ(VerifyProtectedEntry(entry.data.data(), dataLength, &entry.header), c.expected);
+    }
+    const Bytes data(4, 0);
+    EXPECT_EQ(VerifyProtectedEntry(data.data(), 4, nullptr), static_cast<uint32_t>(kCheckNoHeader));
 }
 
 TEST(ProtectedEntry, VersionIsNotTested)
