@@ -14,7 +14,8 @@ namespace {
 // included, without the terminating zero.
 const int32_t kKeyLength = 38;
 static_assert(sizeof(SETUP_INI_ENTRY_KEY) - 1 == kKeyLength, "INI entry key is 38 characters");
-static_assert(sizeof(SETUP_REGISTRY_RECORD_KEY) - 1 == kKeyLength, "registry record key is 38 characters");
+static_assert(sizeof(SETUP_REGISTRY_RECORD_KEY) - 1 == kKeyLength,
+              "registry record key is 38 characters");
 
 const unsigned char* IniEntryKey()
 {
@@ -28,8 +29,8 @@ const unsigned char* RegistryRecordKey()
 
 // The capacity check and the deciphering shared by both Open operations, after their own
 // checks have passed.
-int DecipherPayload(const unsigned char* key, const void* payload, uint32_t length, uint32_t valueType,
-                    void* destination, uint32_t* size, uint32_t* valueTypeOut)
+int DecipherPayload(const unsigned char* key, const void* payload, uint32_t length,
+                    uint32_t valueType, void* destination, uint32_t* size, uint32_t* valueTypeOut)
 {
     if (valueTypeOut)
         *valueTypeOut = valueType;
@@ -49,7 +50,8 @@ int DecipherPayload(const unsigned char* key, const void* payload, uint32_t leng
 
 }  // namespace
 
-int SealRegistryRecord(const void* payload, uint32_t length, uint32_t valueType, unsigned char* record)
+int SealRegistryRecord(const void* payload, uint32_t length, uint32_t valueType,
+                       unsigned char* record)
 {
     if (!record || length > 0xFFFFFFFFu - kRecordHeaderSize)
         return kErrorEncryptionFailed;
@@ -102,7 +104,8 @@ uint32_t VerifyRegistryRecord(const unsigned char* record, uint32_t length)
     return failed;
 }
 
-uint32_t VerifyProtectedEntry(const void* data, uint32_t dataLength, const ProtectedEntryHeader* header)
+uint32_t VerifyProtectedEntry(const void* data, uint32_t dataLength,
+                              const ProtectedEntryHeader* header)
 {
     if (!header)
         return kCheckNoHeader;
@@ -128,8 +131,9 @@ int OpenRegistryRecord(const unsigned char* record, uint32_t recordLength, void*
         return kErrorInvalidParameter;
     if (CheckRegistryRecord(record, recordLength) != 0)
         return kErrorInvalidData;
-    return DecipherPayload(RegistryRecordKey(), record + kRecordHeaderSize, recordLength - kRecordHeaderSize,
-                           LoadLittleEndian32(record + 12), destination, size, valueType);
+    return DecipherPayload(RegistryRecordKey(), record + kRecordHeaderSize,
+                           recordLength - kRecordHeaderSize, LoadLittleEndian32(record + 12),
+                           destination, size, valueType);
 }
 
 int OpenProtectedEntry(const void* data, uint32_t dataLength, const ProtectedEntryHeader* header,
@@ -140,7 +144,8 @@ int OpenProtectedEntry(const void* data, uint32_t dataLength, const ProtectedEnt
         return kErrorInvalidParameter;
     if (VerifyProtectedEntry(data, dataLength, header) != 0)
         return kErrorInvalidData;
-    return DecipherPayload(IniEntryKey(), data, header->size, header->valueType, destination, size, valueType);
+    return DecipherPayload(IniEntryKey(), data, header->size, header->valueType, destination, size,
+                           valueType);
 }
 
 int SealProtectedEntry(const void* payload, uint32_t length, uint32_t valueType,

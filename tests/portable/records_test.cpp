@@ -23,7 +23,9 @@ uint32_t ReadLe32(const Bytes& bytes, size_t offset)
 Bytes Sealed(const Bytes& payload, uint32_t valueType)
 {
     Bytes record(payload.size() + 32, 0xCC);
-    EXPECT_EQ(SealRegistryRecord(payload.data(), static_cast<uint32_t>(payload.size()), valueType, record.data()), 0);
+    EXPECT_EQ(SealRegistryRecord(payload.data(), static_cast<uint32_t>(payload.size()), valueType,
+                                 record.data()),
+              0);
     return record;
 }
 
@@ -74,7 +76,8 @@ TEST(RegistryRecord, EverySingleByteChangeBreaksWellFormedness)
                 continue;
             Bytes changed = record;
             changed[offset] = static_cast<unsigned char>(value);
-            ASSERT_EQ(CheckRegistryRecord(changed.data(), 36), 13) << "byte " << offset << " set to " << value;
+            ASSERT_EQ(CheckRegistryRecord(changed.data(), 36), 13)
+                << "byte " << offset << " set to " << value;
         }
     }
 }
@@ -83,8 +86,7 @@ TEST(RegistryRecord, EverySingleByteChangeBreaksWellFormedness)
 // their own, version and valueType take no part in well-formedness.
 TEST(RegistryRecord, HeaderFieldsAreJudgedBehindAMatchingDigest)
 {
-    const struct
-    {
+    const struct {
         const char* name;
         size_t offset;
         uint32_t value;
@@ -115,8 +117,7 @@ TEST(RegistryRecord, HeaderFieldsAreJudgedBehindAMatchingDigest)
 // to match again where a case is about a header field alone.
 TEST(RegistryRecord, VerdictNamesEveryFailedCheck)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(Bytes&)> spoil;
         bool refreshDigest;
@@ -125,7 +126,8 @@ TEST(RegistryRecord, VerdictNamesEveryFailedCheck)
     } cases[] = {
         {"sound", [](Bytes&) {}, false, 0, 0},
         {"magic", [](Bytes& r) { r[0] = 'X'; }, true, 0, kCheckMagic},
-        {"magic, digest not refreshed", [](Bytes& r) { r[0] = 'X'; }, false, 0, kCheckMagic | kCheckDigest},
+        {"magic, digest not refreshed", [](Bytes& r) { r[0] = 'X'; }, false, 0,
+         kCheckMagic | kCheckDigest},
         {"length field", [](Bytes& r) { r[8] += 1; }, true, 0, kCheckSize},
         {"payload byte", [](Bytes& r) { r[33] ^= 1; }, false, 0, kCheckDigest},
         {"magic, length and payload", [](Bytes& r) { r[1] = 0, r[9] = 1, r[34] ^= 1; }, false, 0,
@@ -162,15 +164,15 @@ TEST(RegistryRecord, WrongLengthsAreNotWellFormed)
 
 TEST(RegistryRecord, SealAndOpenRoundTripAtSizesAroundTheWriterStackBuffer)
 {
-    for (size_t length : {size_t{1}, size_t{4}, size_t{468}, size_t{469}, size_t{70000}}) {
+    for (size_t length : {size_t {1}, size_t {4}, size_t {468}, size_t {469}, size_t {70000}}) {
         SCOPED_TRACE("length " + std::to_string(length));
         const Bytes payload = RandomBytes(length, static_cast<uint32_t>(length));
         const Bytes record = Sealed(payload, 3);
         ASSERT_EQ(CheckRegistryRecord(record.data(), static_cast<uint32_t>(record.size())), 0);
         Bytes opened(length);
         uint32_t size = static_cast<uint32_t>(length);
-        ASSERT_EQ(OpenRegistryRecord(record.data(), static_cast<uint32_t>(record.size()), opened.data(), &size,
-                                     nullptr),
+        ASSERT_EQ(OpenRegistryRecord(record.data(), static_cast<uint32_t>(record.size()),
+                                     opened.data(), &size, nullptr),
                   0);
         EXPECT_EQ(Hex(opened), Hex(payload));
     }
@@ -209,8 +211,7 @@ TEST(RegistryRecord, SealRefusesWhatItCannotSeal)
 
 // ---- INI entry ----------------------------------------------------------------------------
 
-struct SealedEntry
-{
+struct SealedEntry {
     ProtectedEntryHeader header;
     Bytes data;
 };
@@ -219,8 +220,8 @@ SealedEntry SealEntry(const Bytes& payload, uint32_t valueType)
 {
     SealedEntry entry;
     entry.data.assign(payload.size(), 0);
-    EXPECT_EQ(SealProtectedEntry(payload.data(), static_cast<uint32_t>(payload.size()), valueType, &entry.header,
-                                 entry.data.data()),
+    EXPECT_EQ(SealProtectedEntry(payload.data(), static_cast<uint32_t>(payload.size()), valueType,
+                                 &entry.header, entry.data.data()),
               0);
     return entry;
 }
@@ -245,7 +246,7 @@ TEST(ProtectedEntry, SealedEntryIsTheFormat)
 
 TEST(ProtectedEntry, SealThenOpenGivesThePayloadBackAlsoInPlace)
 {
-    for (size_t length : {size_t{1}, size_t{3}, size_t{259}, size_t{260}, size_t{5120}}) {
+    for (size_t length : {size_t {1}, size_t {3}, size_t {259}, size_t {260}, size_t {5120}}) {
         SCOPED_TRACE("length " + std::to_string(length));
         const Bytes payload = RandomBytes(length, static_cast<uint32_t>(length + 1));
         const SealedEntry entry = SealEntry(payload, 3);
@@ -253,19 +254,20 @@ TEST(ProtectedEntry, SealThenOpenGivesThePayloadBackAlsoInPlace)
         Bytes opened(length + 5, 0);
         uint32_t size = static_cast<uint32_t>(opened.size());
         uint32_t valueType = 0;
-        ASSERT_EQ(OpenProtectedEntry(entry.data.data(), static_cast<uint32_t>(length), &entry.header, opened.data(),
-                                     &size, &valueType),
+        ASSERT_EQ(OpenProtectedEntry(entry.data.data(), static_cast<uint32_t>(length),
+                                     &entry.header, opened.data(), &size, &valueType),
                   0);
         EXPECT_EQ(size, length);
         EXPECT_EQ(valueType, 3u);
         EXPECT_EQ(Hex(Bytes(opened.begin(), opened.begin() + length)), Hex(payload));
-        EXPECT_EQ(Hex(Bytes(opened.begin() + length, opened.end())), Hex(Bytes(5, 0))) << "wrote past the payload";
+        EXPECT_EQ(Hex(Bytes(opened.begin() + length, opened.end())), Hex(Bytes(5, 0)))
+            << "wrote past the payload";
 
         // How the settings reader calls it: the data entry's buffer is also the destination.
         Bytes buffer = entry.data;
         size = static_cast<uint32_t>(length);
-        ASSERT_EQ(OpenProtectedEntry(buffer.data(), static_cast<uint32_t>(length), &entry.header, buffer.data(), &size,
-                                     nullptr),
+        ASSERT_EQ(OpenProtectedEntry(buffer.data(), static_cast<uint32_t>(length), &entry.header,
+                                     buffer.data(), &size, nullptr),
                   0);
         EXPECT_EQ(Hex(buffer), Hex(payload));
     }
@@ -276,10 +278,12 @@ TEST(ProtectedEntry, WithoutDestinationOnlyChecksAndReports)
     const SealedEntry entry = SealEntry(RandomBytes(12, 12), 4);
     uint32_t size = 0;
     uint32_t valueType = 0;
-    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 12, &entry.header, nullptr, &size, &valueType), 0);
+    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 12, &entry.header, nullptr, &size, &valueType),
+              0);
     EXPECT_EQ(size, 12u);
     EXPECT_EQ(valueType, 4u);
-    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 12, &entry.header, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 12, &entry.header, nullptr, nullptr, nullptr),
+              0);
 }
 
 // Every refused open, with the result it must give and what size must hold afterwards. The
@@ -288,30 +292,33 @@ TEST(ProtectedEntry, RefusedOpensGiveTheirCodeAndWriteNothing)
 {
     const Bytes payload = RandomBytes(20, 20);
     const uint32_t untouched = 0xDEADBEEF;
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(ProtectedEntryHeader&, Bytes&, uint32_t& dataLength)> spoil;
         uint32_t capacity;
         int expected;
         uint32_t sizeAfter;
     } cases[] = {
-        {"size above the data length", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.size += 1; }, 100, 13,
+        {"size above the data length",
+         [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.size += 1; }, 100, 13, untouched},
+        {"size below the data length",
+         [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.size -= 1; }, 100, 13, untouched},
+        {"magic QNRH", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.magic ^= 0x01000000; },
+         100, 13, untouched},
+        {"magic GRNQ (bytes reversed)",
+         [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.magic = 0x514E5247; }, 100, 13,
          untouched},
-        {"size below the data length", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.size -= 1; }, 100, 13,
+        {"one data byte changed", [](ProtectedEntryHeader&, Bytes& d, uint32_t&) { d[7] ^= 0x40; },
+         100, 13, untouched},
+        {"one digest byte changed",
+         [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.digest[15] ^= 0x01; }, 100, 13,
          untouched},
-        {"magic QNRH", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.magic ^= 0x01000000; }, 100, 13, untouched},
-        {"magic GRNQ (bytes reversed)", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.magic = 0x514E5247; }, 100,
-         13, untouched},
-        {"one data byte changed", [](ProtectedEntryHeader&, Bytes& d, uint32_t&) { d[7] ^= 0x40; }, 100, 13,
-         untouched},
-        {"one digest byte changed", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.digest[15] ^= 0x01; }, 100,
-         13, untouched},
-        {"data length 0", [](ProtectedEntryHeader& h, Bytes&, uint32_t& n) { n = 0, h.size = 0; }, 100, 13,
-         untouched},
-        {"data length shorter than the data", [](ProtectedEntryHeader&, Bytes&, uint32_t& n) { n = 19; }, 100, 13,
-         untouched},
-        {"destination one byte too small", [](ProtectedEntryHeader&, Bytes&, uint32_t&) {}, 19, 234, 20},
+        {"data length 0", [](ProtectedEntryHeader& h, Bytes&, uint32_t& n) { n = 0, h.size = 0; },
+         100, 13, untouched},
+        {"data length shorter than the data",
+         [](ProtectedEntryHeader&, Bytes&, uint32_t& n) { n = 19; }, 100, 13, untouched},
+        {"destination one byte too small", [](ProtectedEntryHeader&, Bytes&, uint32_t&) {}, 19, 234,
+         20},
         {"destination empty", [](ProtectedEntryHeader&, Bytes&, uint32_t&) {}, 0, 234, 20},
     };
     for (const Case& c : cases) {
@@ -325,7 +332,8 @@ TEST(ProtectedEntry, RefusedOpensGiveTheirCodeAndWriteNothing)
             Bytes separate(100, 0xEE);
             void* destination = inPlace ? static_cast<void*>(entry.data.data()) : separate.data();
             uint32_t size = c.capacity;
-            EXPECT_EQ(OpenProtectedEntry(entry.data.data(), dataLength, &entry.header, destination, &size, nullptr),
+            EXPECT_EQ(OpenProtectedEntry(entry.data.data(), dataLength, &entry.header, destination,
+                                         &size, nullptr),
                       c.expected);
             EXPECT_EQ(size, c.sizeAfter == untouched ? c.capacity : c.sizeAfter);
             EXPECT_EQ(Hex(entry.data), Hex(dataBefore));
@@ -336,8 +344,7 @@ TEST(ProtectedEntry, RefusedOpensGiveTheirCodeAndWriteNothing)
 
 TEST(ProtectedEntry, VerdictNamesEveryFailedCheck)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(ProtectedEntryHeader&, Bytes&, uint32_t& dataLength)> spoil;
         uint32_t expected;
@@ -346,8 +353,10 @@ TEST(ProtectedEntry, VerdictNamesEveryFailedCheck)
         {"size", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.size += 1; }, kCheckSize},
         {"magic", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.magic = 0; }, kCheckMagic},
         {"data byte", [](ProtectedEntryHeader&, Bytes& d, uint32_t&) { d[3] ^= 1; }, kCheckDigest},
-        {"data length short", [](ProtectedEntryHeader&, Bytes&, uint32_t& n) { n -= 1; }, kCheckSize | kCheckDigest},
-        {"all three", [](ProtectedEntryHeader& h, Bytes& d, uint32_t&) { h.size = 1, h.magic = 0, d[0] ^= 1; },
+        {"data length short", [](ProtectedEntryHeader&, Bytes&, uint32_t& n) { n -= 1; },
+         kCheckSize | kCheckDigest},
+        {"all three",
+         [](ProtectedEntryHeader& h, Bytes& d, uint32_t&) { h.size = 1, h.magic = 0, d[0] ^= 1; },
          kCheckSize | kCheckMagic | kCheckDigest},
     };
     for (const Case& c : cases) {
@@ -370,7 +379,9 @@ TEST(ProtectedEntry, VersionIsNotTested)
         entry.header.version = version;
         Bytes opened(2);
         uint32_t size = 2;
-        EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 2, &entry.header, opened.data(), &size, nullptr), 0);
+        EXPECT_EQ(
+            OpenProtectedEntry(entry.data.data(), 2, &entry.header, opened.data(), &size, nullptr),
+            0);
         EXPECT_EQ(Hex(opened), Hex(payload));
     }
 }
@@ -379,12 +390,18 @@ TEST(ProtectedEntry, MissingArgumentsAreRefused)
 {
     const SealedEntry entry = SealEntry({'x'}, 1);
     Bytes destination(4, 0xEE);
-    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 1, nullptr, destination.data(), nullptr, nullptr), 87);
+    EXPECT_EQ(
+        OpenProtectedEntry(entry.data.data(), 1, nullptr, destination.data(), nullptr, nullptr),
+        87);
     uint32_t size = 4;
-    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 1, nullptr, destination.data(), &size, nullptr), 13);
-    EXPECT_EQ(OpenProtectedEntry(nullptr, 1, &entry.header, destination.data(), &size, nullptr), 13);
+    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 1, nullptr, destination.data(), &size, nullptr),
+              13);
+    EXPECT_EQ(OpenProtectedEntry(nullptr, 1, &entry.header, destination.data(), &size, nullptr),
+              13);
     // A destination without a capacity could be overrun: refused rather than guessed.
-    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 1, &entry.header, destination.data(), nullptr, nullptr), 87);
+    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 1, &entry.header, destination.data(), nullptr,
+                                 nullptr),
+              87);
     EXPECT_EQ(Hex(destination), Hex(Bytes(4, 0xEE)));
 
     ProtectedEntryHeader header;

@@ -20,11 +20,11 @@
 // Results of DecodeProfileStruct. GetPrivateProfileStructA folds all of them into FALSE;
 // they are told apart here so that a tool can say why an entry does not read.
 enum ProfileStructResult {
-  ProfileStructOk = 0,
-  ProfileStructBadLength = 1,    // the text is not 2 * size + 2 characters long
-  ProfileStructBadDigit = 2,     // a character is not a hexadecimal digit
-  ProfileStructBadChecksum = 3,  // the last two digits are not the sum of the bytes
-  ProfileStructBadArgument = 4   // a pointer is missing or the output buffer is too small
+    ProfileStructOk = 0,
+    ProfileStructBadLength = 1,    // the text is not 2 * size + 2 characters long
+    ProfileStructBadDigit = 2,     // a character is not a hexadecimal digit
+    ProfileStructBadChecksum = 3,  // the last two digits are not the sum of the bytes
+    ProfileStructBadArgument = 4   // a pointer is missing or the output buffer is too small
 };
 
 // Number of characters of the encoding of a structure of `size` bytes, without a terminating zero.

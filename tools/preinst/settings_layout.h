@@ -13,9 +13,9 @@ namespace preinst {
 enum class EntryKind { Text, Number };
 
 struct KnownEntry {
-  const char* section;
-  const char* name;
-  EntryKind kind;
+    const char* section;
+    const char* name;
+    EntryKind kind;
 };
 
 // The entries of [Install], [Messages] and [PostInstall] that setup reads.
