@@ -1,8 +1,8 @@
 // PURPOSE: deletes the registry values that the DelReg sections of the settings list.
 #include "actions/delete_values.h"
 
-#include "app/holder.h"
-#include "app/run_context.h"
+#include "base/holder.h"
+#include "base/run_context.h"
 #include "report/log.h"
 #include "resource.h"
 #include "settings/profile_reader.h"
@@ -42,11 +42,10 @@ int DeleteSectionValues(RunContext& context, const char* section)
     }
 
     // An unknown root or a key that cannot be opened deletes nothing, and says nothing.
-    HKEY opened = nullptr;
+    KeyHolder key;
     HKEY root = RootNamed(rootName);
-    if (root && RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS)
-        opened = nullptr;
-    KeyHolder key(opened);
+    if (root && RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
+        key.Release();  // what a failed open left there is no key
 
     // The entries are still read when no key is open, as for an open one.
     for (int n = count; n >= 1; --n) {

@@ -1,7 +1,7 @@
 // PURPOSE: fills the run context from Install.ini and the built-in product defaults.
 #include "settings/install_settings.h"
 
-#include "app/run_context.h"
+#include "base/run_context.h"
 #include "report/log.h"
 #include "resource.h"
 #include "settings/product_defaults.h"

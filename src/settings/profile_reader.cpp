@@ -1,7 +1,7 @@
 // PURPOSE: reads single entries of the settings file, plain or protected alike.
 #include "settings/profile_reader.h"
 
-#include "app/run_context.h"
+#include "base/run_context.h"
 #include "protect/records.h"
 
 namespace {
