@@ -4,7 +4,7 @@
 RunContext::RunContext()
 {
     ZeroMemory(static_cast<void*>(this), sizeof(*this));
-    CopyText(logCountName, kTextSlotSize, "PreinstCount");
+    CopyText(logCountName, kTextSlotSize, kLogCountName);
 }
 
 void FindOwnDirectory(RunContext& context)

@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include "base/install_format.h"
+
 // A text slot: a zero-terminated ANSI text of at most 259 bytes.
-const int kTextSlotSize = 260;
+const int kTextSlotSize = static_cast<int>(kSettingSlotSize);
 
 // Formats into a 1,025-byte scratch buffer (wsprintfA writes at most 1,024 characters),
 // then copies into dest, cut to destSize - 1 bytes and always terminated.

@@ -58,7 +58,7 @@ void LogText(const RunContext& context, const char* text)
     char name[kTextSlotSize];
     ZeroMemory(name, sizeof(name));
     // %u, not %d: the counter is unsigned and must not turn negative past 2^31 lines.
-    FormatText(name, kTextSlotSize, "PreinstLog#%04u", number);
+    FormatText(name, kTextSlotSize, kLogLineFormat, number);
 
     // Stored without a terminating zero: the length is the text's length in bytes.
     RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),

@@ -448,4 +448,26 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) == 1 ? "Silent" : "Interactive");
     });
 
+// A thread whose COM the run did not start: CoInitialize fails there (the thread is already in
+// the multithreaded apartment), and the run must not end COM that it did not start.
+TEST(DisablePreviousScannerComTest, LeavesCOMThatItDidNotStart)
+{
+    ScannerService service(SERVICE_AUTO_START);
+    ServerRegistration registration;
+    InstallCd install("ScannerCom");
+    StoreRecord record;
+    ScannerStateCleanup state;
+    install.WriteSettings("[PostInstall]\r\nDisableBWO=1\r\n");
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_EQ(CoInitialize(nullptr), RPC_E_CHANGED_MODE);
+
+    DisablePreviousScanner(install.context);
+
+    // Still initialized by this test: a further start only counts up.
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE)
+        << "the run ended COM on a thread where it had not started it";
+    CoUninitialize();
+    CoUninitialize();
+}
+
 }  // namespace
