@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "key_fingerprint.h"
+
 namespace preinst {
 
 namespace {
@@ -24,7 +26,7 @@ const char kToolHelp[] =
     "  record --hex HEX                                 the same for the record's bytes\n"
     "\n"
     "  preinst COMMAND --help   help on one command\n"
-    "  preinst --version        the tool's version\n"
+    "  preinst --version        the tool's version and the fingerprint of its cipher keys\n"
     "\n"
     "Exit status: 0 success, 1 the entry, CD, log or record has a problem, 2 the command could not run.\n";
 
@@ -113,7 +115,7 @@ int RunPreinst(const std::vector<std::string>& args, std::ostream& out, std::ost
     return ExitOk;
   }
   if (command == "--version") {
-    out << "preinst " << kVersion << "\n";
+    out << "preinst " << kVersion << "\n" << "key fingerprint " << OwnKeyFingerprint() << "\n";
     return ExitOk;
   }
   auto help = CommandHelp().find(command);

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "file_io.h"
 #include "ini_file.h"
+#include "key_fingerprint.h"
 #include "lint.h"
 #include "profile_reader.h"
 #include "protect/profile_struct.h"
@@ -487,6 +488,7 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         << "\n";
     errors = errors || message.error;
   }
+  errors = ReportCdKeys(args[0], out) || errors;
   return errors ? ExitFound : ExitOk;
 }
 
