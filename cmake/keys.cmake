@@ -20,5 +20,28 @@ foreach(name SETUP_INI_ENTRY_KEY SETUP_REGISTRY_RECORD_KEY)
 endforeach()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/protect_keys.h.in ${CMAKE_BINARY_DIR}/generated/protect_keys.h @ONLY)
+
+# The key fingerprint: SHA-256 over a label and both keys, each named. setup.exe carries it as
+# its resource RCDATA "KEYFINGERPRINT" and preinst prints and compares it, so the setup.exe on
+# a CD can be matched with the preinst that sealed the CD's entries without either key leaving
+# the build. SHA-256 cannot be turned back into its input, and the keys are random GUIDs
+# (122 bits or more), far beyond guessing; the label keeps this digest apart from any other
+# digest of the same key text, and naming each key binds which key is which. Computed here
+# only: setup.rc and preinst both take it from the generated header; scripts/release_check.py
+# recomputes it from the keys of a build as an independent check.
+set(SETUP_KEY_FINGERPRINT_TEXT "setup key fingerprint 1\nIniEntryKey=${SETUP_INI_ENTRY_KEY}\n")
+string(APPEND SETUP_KEY_FINGERPRINT_TEXT "RegistryRecordKey=${SETUP_REGISTRY_RECORD_KEY}\n")
+string(SHA256 SETUP_KEY_FINGERPRINT "${SETUP_KEY_FINGERPRINT_TEXT}")
+# RCDATA numbers are 16-bit little-endian words: each pair of digest bytes goes in swapped, so
+# that the resource holds the 32 digest bytes in order.
+set(words "")
+foreach(at RANGE 0 60 4)
+  math(EXPR second "${at} + 2")
+  string(SUBSTRING "${SETUP_KEY_FINGERPRINT}" ${at} 2 low)
+  string(SUBSTRING "${SETUP_KEY_FINGERPRINT}" ${second} 2 high)
+  list(APPEND words "0x${high}${low}")
+endforeach()
+list(JOIN words ", " SETUP_KEY_FINGERPRINT_RCDATA)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/protect_key_fingerprint.h.in ${CMAKE_BINARY_DIR}/generated/protect_key_fingerprint.h @ONLY)
 add_library(setup_keys INTERFACE)
 target_include_directories(setup_keys INTERFACE ${CMAKE_BINARY_DIR}/generated)

@@ -43,6 +43,9 @@ target_link_options(setup PRIVATE
   # Subsystem and OS version 4.0: Windows 95 and NT 4.0 refuse to load higher ones.
   -Wl,--major-subsystem-version=4,--minor-subsystem-version=0
   -Wl,--major-os-version=4,--minor-os-version=0
+  # No time stamp in the PE header: the same sources and settings give the same bytes, so the
+  # setup.exe on a CD can be checked against a build of its tag (scripts/release_check.py).
+  -Wl,--no-insert-timestamp
   -Wl,--gc-sections -s)
 # Static libgcc supplies ___chkstk_ms and, on i686, the 64-bit division helpers.
 target_link_libraries(setup PRIVATE ${SETUP_SYSTEM_LIBS} gcc)

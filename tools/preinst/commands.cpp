@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "key_fingerprint.h"
+
 namespace preinst {
 
 namespace {
@@ -27,7 +29,7 @@ const char kToolHelp[] =
     "  record --hex HEX                                 the same for the record's bytes\n"
     "\n"
     "  preinst COMMAND --help   help on one command\n"
-    "  preinst --version        the tool's version\n"
+    "  preinst --version        the tool's version and the fingerprint of its cipher keys\n"
     "\n"
     "Exit status: 0 success, 1 the entry, CD, log or record has a problem, 2 the command could not "
     "run.\n";
@@ -106,7 +108,8 @@ int RunPreinst(const std::vector<std::string>& args, std::ostream& out, std::ost
         return ExitOk;
     }
     if (command == "--version") {
-        out << "preinst " << kVersion << "\n";
+        out << "preinst " << kVersion << "\n"
+            << "key fingerprint " << OwnKeyFingerprint() << "\n";
         return ExitOk;
     }
     auto help = CommandHelp().find(command);

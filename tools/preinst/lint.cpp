@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "file_io.h"
 #include "ini_file.h"
+#include "key_fingerprint.h"
 #include "lint.h"
 #include "profile_reader.h"
 #include "profile_struct.h"
@@ -464,6 +465,7 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             << ": " << message.text << "\n";
         errors = errors || message.error;
     }
+    errors = ReportCdKeys(args[0], out) || errors;
     return errors ? ExitFound : ExitOk;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "key_fingerprint.h"
+#include "pe_fixture.h"
 #include "profile_struct.h"
 #include "protect/records.h"
 #include "test_support.h"
@@ -47,6 +49,7 @@ void MakeCd(const ScratchDir& cd, const std::string& ini)
     WriteFile(cd.File("QNAPPINS.EXE"), "MZ");  // a CD's names come in any letter case
     WriteFile(cd.File("bwo.reg"), "REGEDIT4\r\n");
     WriteFile(cd.File("License.txt"), "terms");
+    WriteFile(cd.File("setup.exe"), SetupWithFingerprint(preinst::OwnKeyFingerprint()));
 }
 
 // A protected entry pair whose header digest does not match its data.

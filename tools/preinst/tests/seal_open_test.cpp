@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ini_file.h"
+#include "key_fingerprint.h"
 #include "profile_struct.h"
 #include "protect/records.h"
 #include "test_support.h"
@@ -259,7 +260,8 @@ TEST(Cli, HelpVersionAndUsageErrors)
 {
     CliResult version = Cli({"--version"});
     EXPECT_EQ(0, version.status);
-    EXPECT_EQ("preinst 1.0.0.4\n", version.out);
+    EXPECT_EQ("preinst 1.0.0.4\nkey fingerprint " + preinst::OwnKeyFingerprint() + "\n",
+              version.out);
     for (const char* command : {"seal", "open", "lint", "log", "record"}) {
         CliResult help = Cli({command, "--help"});
         EXPECT_EQ(0, help.status);
