@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "openssl_reference.h"
+#include "protect/byte_order.h"
 #include "protect_keys.h"
 
 namespace {
@@ -16,14 +17,15 @@ const uint32_t kRegDword = 4;
 
 uint32_t ReadLe32(const Bytes& bytes, size_t offset)
 {
-    return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
-           (static_cast<uint32_t>(bytes[offset + 3]) << 24);
+    return LoadLittleEndian32(bytes.data() + offset);
 }
 
 Bytes Sealed(const Bytes& payload, uint32_t valueType)
 {
     Bytes record(payload.size() + 32, 0xCC);
-    EXPECT_EQ(SealRegistryRecord(payload.data(), static_cast<uint32_t>(payload.size()), valueType, record.data()), 0);
+    EXPECT_EQ(SealRegistryRecord(payload.data(), static_cast<uint32_t>(payload.size()), valueType,
+                                 record.data()),
+              0);
     return record;
 }
 
@@ -74,7 +76,8 @@ TEST(RegistryRecord, EverySingleByteChangeBreaksWellFormedness)
                 continue;
             Bytes changed = record;
             changed[offset] = static_cast<unsigned char>(value);
-            ASSERT_EQ(CheckRegistryRecord(changed.data(), 36), 13) << "byte " << offset << " set to " << value;
+            ASSERT_EQ(CheckRegistryRecord(changed.data(), 36), 13)
+                << "byte " << offset << " set to " << value;
         }
     }
 }
@@ -83,8 +86,7 @@ TEST(RegistryRecord, EverySingleByteChangeBreaksWellFormedness)
 // their own, version and valueType take no part in well-formedness.
 TEST(RegistryRecord, HeaderFieldsAreJudgedBehindAMatchingDigest)
 {
-    const struct
-    {
+    const struct {
         const char* name;
         size_t offset;
         uint32_t value;
@@ -111,6 +113,43 @@ TEST(RegistryRecord, HeaderFieldsAreJudgedBehindAMatchingDigest)
     }
 }
 
+// The verdict names every check that fails, each on its own and together; the digest is made
+// to match again where a case is about a header field alone.
+TEST(RegistryRecord, VerdictNamesEveryFailedCheck)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> spoil;
+        bool refreshDigest;
+        uint32_t length;  // 0: the record's own
+        uint32_t expected;
+    } cases[] = {
+        {"sound", [](Bytes&) {}, false, 0, 0},
+        {"magic", [](Bytes& r) { r[0] = 'X'; }, true, 0, kCheckMagic},
+        {"magic, digest not refreshed", [](Bytes& r) { r[0] = 'X'; }, false, 0,
+         kCheckMagic | kCheckDigest},
+        {"length field", [](Bytes& r) { r[8] += 1; }, true, 0, kCheckSize},
+        {"payload byte", [](Bytes& r) { r[33] ^= 1; }, false, 0, kCheckDigest},
+        {"magic, length and payload", [](Bytes& r) { r[1] = 0, r[9] = 1, r[34] ^= 1; }, false, 0,
+         kCheckMagic | kCheckSize | kCheckDigest},
+        {"31 bytes", [](Bytes&) {}, false, 31, kCheckTooShort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes record = Sealed({1, 2, 3, 4}, kRegDword);
+        c.spoil(record);
+        if (c.refreshDigest) {
+            std::fill(record.begin() + 16, record.begin() + 32, 0);
+            const Bytes digest = OpenSslMd5(record);
+            std::copy(digest.begin(), digest.end(), record.begin() + 16);
+        }
+        const uint32_t length = c.length ? c.length : static_cast<uint32_t>(record.size());
+        EXPECT_EQ(VerifyRegistryRecord(record.data(), length), c.expected);
+        EXPECT_EQ(CheckRegistryRecord(record.data(), length), c.expected ? 13 : 0);
+    }
+    EXPECT_EQ(VerifyRegistryRecord(nullptr, 36), static_cast<uint32_t>(kCheckTooShort));
+}
+
 TEST(RegistryRecord, WrongLengthsAreNotWellFormed)
 {
     Bytes record = Sealed(RandomBytes(40, 4), 3);
@@ -125,15 +164,15 @@ TEST(RegistryRecord, WrongLengthsAreNotWellFormed)
 
 TEST(RegistryRecord, SealAndOpenRoundTripAtSizesAroundTheWriterStackBuffer)
 {
-    for (size_t length : {size_t{1}, size_t{4}, size_t{468}, size_t{469}, size_t{70000}}) {
+    for (size_t length : {size_t {1}, size_t {4}, size_t {468}, size_t {469}, size_t {70000}}) {
         SCOPED_TRACE("length " + std::to_string(length));
         const Bytes payload = RandomBytes(length, static_cast<uint32_t>(length));
         const Bytes record = Sealed(payload, 3);
         ASSERT_EQ(CheckRegistryRecord(record.data(), static_cast<uint32_t>(record.size())), 0);
         Bytes opened(length);
         uint32_t size = static_cast<uint32_t>(length);
-        ASSERT_EQ(OpenRegistryRecord(record.data(), static_cast<uint32_t>(record.size()), opened.data(), &size,
-                                     nullptr),
+        ASSERT_EQ(OpenRegistryRecord(record.data(), static_cast<uint32_t>(record.size()),
+                                     opened.data(), &size, nullptr),
                   0);
         EXPECT_EQ(Hex(opened), Hex(payload));
     }
@@ -172,8 +211,7 @@ TEST(RegistryRecord, SealRefusesWhatItCannotSeal)
 
 // ---- INI entry ----------------------------------------------------------------------------
 
-struct SealedEntry
-{
+struct SealedEntry {
     ProtectedEntryHeader header;
     Bytes data;
 };
@@ -182,8 +220,8 @@ SealedEntry SealEntry(const Bytes& payload, uint32_t valueType)
 {
     SealedEntry entry;
     entry.data.assign(payload.size(), 0);
-    EXPECT_EQ(SealProtectedEntry(payload.data(), static_cast<uint32_t>(payload.size()), valueType, &entry.header,
-                                 entry.data.data()),
+    EXPECT_EQ(SealProtectedEntry(payload.data(), static_cast<uint32_t>(payload.size()), valueType,
+                                 &entry.header, entry.data.data()),
               0);
     return entry;
 }
@@ -208,7 +246,7 @@ TEST(ProtectedEntry, SealedEntryIsTheFormat)
 
 TEST(ProtectedEntry, SealThenOpenGivesThePayloadBackAlsoInPlace)
 {
-    for (size_t length : {size_t{1}, size_t{3}, size_t{259}, size_t{260}, size_t{5120}}) {
+    for (size_t length : {size_t {1}, size_t {3}, size_t {259}, size_t {260}, size_t {5120}}) {
         SCOPED_TRACE("length " + std::to_string(length));
         const Bytes payload = RandomBytes(length, static_cast<uint32_t>(length + 1));
         const SealedEntry entry = SealEntry(payload, 3);
@@ -216,19 +254,20 @@ TEST(ProtectedEntry, SealThenOpenGivesThePayloadBackAlsoInPlace)
         Bytes opened(length + 5, 0);
         uint32_t size = static_cast<uint32_t>(opened.size());
         uint32_t valueType = 0;
-        ASSERT_EQ(OpenProtectedEntry(entry.data.data(), static_cast<uint32_t>(length), &entry.header, opened.data(),
-                                     &size, &valueType),
+        ASSERT_EQ(OpenProtectedEntry(entry.data.data(), static_cast<uint32_t>(length),
+                                     &entry.header, opened.data(), &size, &valueType),
                   0);
         EXPECT_EQ(size, length);
         EXPECT_EQ(valueType, 3u);
         EXPECT_EQ(Hex(Bytes(opened.begin(), opened.begin() + length)), Hex(payload));
-        EXPECT_EQ(Hex(Bytes(opened.begin() + length, opened.end())), Hex(Bytes(5, 0))) << "wrote past the payload";
+        EXPECT_EQ(Hex(Bytes(opened.begin() + length, opened.end())), Hex(Bytes(5, 0)))
+            << "wrote past the payload";
 
         // How the settings reader calls it: the data entry's buffer is also the destination.
         Bytes buffer = entry.data;
         size = static_cast<uint32_t>(length);
-        ASSERT_EQ(OpenProtectedEntry(buffer.data(), static_cast<uint32_t>(length), &entry.header, buffer.data(), &size,
-                                     nullptr),
+        ASSERT_EQ(OpenProtectedEntry(buffer.data(), static_cast<uint32_t>(length), &entry.header,
+                                     buffer.data(), &size, nullptr),
                   0);
         EXPECT_EQ(Hex(buffer), Hex(payload));
     }
@@ -239,10 +278,12 @@ TEST(ProtectedEntry, WithoutDestinationOnlyChecksAndReports)
     const SealedEntry entry = SealEntry(RandomBytes(12, 12), 4);
     uint32_t size = 0;
     uint32_t valueType = 0;
-    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 12, &entry.header, nullptr, &size, &valueType), 0);
+    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 12, &entry.header, nullptr, &size, &valueType),
+              0);
     EXPECT_EQ(size, 12u);
     EXPECT_EQ(valueType, 4u);
-    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 12, &entry.header, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 12, &entry.header, nullptr, nullptr, nullptr),
+              0);
 }
 
 // Every refused open, with the result it must give and what size must hold afterwards. The
@@ -251,30 +292,33 @@ TEST(ProtectedEntry, RefusedOpensGiveTheirCodeAndWriteNothing)
 {
     const Bytes payload = RandomBytes(20, 20);
     const uint32_t untouched = 0xDEADBEEF;
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(ProtectedEntryHeader&, Bytes&, uint32_t& dataLength)> spoil;
         uint32_t capacity;
         int expected;
         uint32_t sizeAfter;
     } cases[] = {
-        {"size above the data length", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.size += 1; }, 100, 13,
+        {"size above the data length",
+         [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.size += 1; }, 100, 13, untouched},
+        {"size below the data length",
+         [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.size -= 1; }, 100, 13, untouched},
+        {"magic QNRH", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.magic ^= 0x01000000; },
+         100, 13, untouched},
+        {"magic GRNQ (bytes reversed)",
+         [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.magic = 0x514E5247; }, 100, 13,
          untouched},
-        {"size below the data length", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.size -= 1; }, 100, 13,
+        {"one data byte changed", [](ProtectedEntryHeader&, Bytes& d, uint32_t&) { d[7] ^= 0x40; },
+         100, 13, untouched},
+        {"one digest byte changed",
+         [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.digest[15] ^= 0x01; }, 100, 13,
          untouched},
-        {"magic QNRH", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.magic ^= 0x01000000; }, 100, 13, untouched},
-        {"magic GRNQ (bytes reversed)", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.magic = 0x514E5247; }, 100,
-         13, untouched},
-        {"one data byte changed", [](ProtectedEntryHeader&, Bytes& d, uint32_t&) { d[7] ^= 0x40; }, 100, 13,
-         untouched},
-        {"one digest byte changed", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.digest[15] ^= 0x01; }, 100,
-         13, untouched},
-        {"data length 0", [](ProtectedEntryHeader& h, Bytes&, uint32_t& n) { n = 0, h.size = 0; }, 100, 13,
-         untouched},
-        {"data length shorter than the data", [](ProtectedEntryHeader&, Bytes&, uint32_t& n) { n = 19; }, 100, 13,
-         untouched},
-        {"destination one byte too small", [](ProtectedEntryHeader&, Bytes&, uint32_t&) {}, 19, 234, 20},
+        {"data length 0", [](ProtectedEntryHeader& h, Bytes&, uint32_t& n) { n = 0, h.size = 0; },
+         100, 13, untouched},
+        {"data length shorter than the data",
+         [](ProtectedEntryHeader&, Bytes&, uint32_t& n) { n = 19; }, 100, 13, untouched},
+        {"destination one byte too small", [](ProtectedEntryHeader&, Bytes&, uint32_t&) {}, 19, 234,
+         20},
         {"destination empty", [](ProtectedEntryHeader&, Bytes&, uint32_t&) {}, 0, 234, 20},
     };
     for (const Case& c : cases) {
@@ -288,13 +332,42 @@ TEST(ProtectedEntry, RefusedOpensGiveTheirCodeAndWriteNothing)
             Bytes separate(100, 0xEE);
             void* destination = inPlace ? static_cast<void*>(entry.data.data()) : separate.data();
             uint32_t size = c.capacity;
-            EXPECT_EQ(OpenProtectedEntry(entry.data.data(), dataLength, &entry.header, destination, &size, nullptr),
+            EXPECT_EQ(OpenProtectedEntry(entry.data.data(), dataLength, &entry.header, destination,
+                                         &size, nullptr),
                       c.expected);
             EXPECT_EQ(size, c.sizeAfter == untouched ? c.capacity : c.sizeAfter);
             EXPECT_EQ(Hex(entry.data), Hex(dataBefore));
             EXPECT_EQ(Hex(separate), Hex(Bytes(100, 0xEE)));
         }
     }
+}
+
+TEST(ProtectedEntry, VerdictNamesEveryFailedCheck)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ProtectedEntryHeader&, Bytes&, uint32_t& dataLength)> spoil;
+        uint32_t expected;
+    } cases[] = {
+        {"sound", [](ProtectedEntryHeader&, Bytes&, uint32_t&) {}, 0},
+        {"size", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.size += 1; }, kCheckSize},
+        {"magic", [](ProtectedEntryHeader& h, Bytes&, uint32_t&) { h.magic = 0; }, kCheckMagic},
+        {"data byte", [](ProtectedEntryHeader&, Bytes& d, uint32_t&) { d[3] ^= 1; }, kCheckDigest},
+        {"data length short", [](ProtectedEntryHeader&, Bytes&, uint32_t& n) { n -= 1; },
+         kCheckSize | kCheckDigest},
+        {"all three",
+         [](ProtectedEntryHeader& h, Bytes& d, uint32_t&) { h.size = 1, h.magic = 0, d[0] ^= 1; },
+         kCheckSize | kCheckMagic | kCheckDigest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SealedEntry entry = SealEntry(RandomBytes(12, 12), 1);
+        uint32_t dataLength = 12;
+        c.spoil(entry.header, entry.data, dataLength);
+        EXPECT_EQ(VerifyProtectedEntry(entry.data.data(), dataLength, &entry.header), c.expected);
+    }
+    const Bytes data(4, 0);
+    EXPECT_EQ(VerifyProtectedEntry(data.data(), 4, nullptr), static_cast<uint32_t>(kCheckNoHeader));
 }
 
 TEST(ProtectedEntry, VersionIsNotTested)
@@ -306,7 +379,9 @@ TEST(ProtectedEntry, VersionIsNotTested)
         entry.header.version = version;
         Bytes opened(2);
         uint32_t size = 2;
-        EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 2, &entry.header, opened.data(), &size, nullptr), 0);
+        EXPECT_EQ(
+            OpenProtectedEntry(entry.data.data(), 2, &entry.header, opened.data(), &size, nullptr),
+            0);
         EXPECT_EQ(Hex(opened), Hex(payload));
     }
 }
@@ -315,12 +390,18 @@ TEST(ProtectedEntry, MissingArgumentsAreRefused)
 {
     const SealedEntry entry = SealEntry({'x'}, 1);
     Bytes destination(4, 0xEE);
-    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 1, nullptr, destination.data(), nullptr, nullptr), 87);
+    EXPECT_EQ(
+        OpenProtectedEntry(entry.data.data(), 1, nullptr, destination.data(), nullptr, nullptr),
+        87);
     uint32_t size = 4;
-    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 1, nullptr, destination.data(), &size, nullptr), 13);
-    EXPECT_EQ(OpenProtectedEntry(nullptr, 1, &entry.header, destination.data(), &size, nullptr), 13);
+    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 1, nullptr, destination.data(), &size, nullptr),
+              13);
+    EXPECT_EQ(OpenProtectedEntry(nullptr, 1, &entry.header, destination.data(), &size, nullptr),
+              13);
     // A destination without a capacity could be overrun: refused rather than guessed.
-    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 1, &entry.header, destination.data(), nullptr, nullptr), 87);
+    EXPECT_EQ(OpenProtectedEntry(entry.data.data(), 1, &entry.header, destination.data(), nullptr,
+                                 nullptr),
+              87);
     EXPECT_EQ(Hex(destination), Hex(Bytes(4, 0xEE)));
 
     ProtectedEntryHeader header;

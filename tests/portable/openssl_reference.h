@@ -14,7 +14,10 @@ Bytes Rc4KeyStream(const Bytes& key, size_t count);
 
 // MD5 of data by OpenSSL.
 Bytes OpenSslMd5(const unsigned char* data, size_t length);
-inline Bytes OpenSslMd5(const Bytes& data) { return OpenSslMd5(data.data(), data.size()); }
+inline Bytes OpenSslMd5(const Bytes& data)
+{
+    return OpenSslMd5(data.data(), data.size());
+}
 
 // What ProtectCipher::Encrypt must produce on a fresh cipher: the first RC4 byte seeds the
 // feedback; each plain byte is xored into the feedback, then each of depth layers draws

@@ -9,21 +9,22 @@
 //
 // Example: the bytes 01 02 FF are written "0102FF02".
 //
-// Portable: no <windows.h>, no standard library, no allocation; shared by the product, its
-// tests and the release tool.
-#ifndef SETUP_PROTECT_PROFILE_STRUCT_H
-#define SETUP_PROTECT_PROFILE_STRUCT_H
+// preinst's replay of the system's functions: setup itself calls GetPrivateProfileStructA, and
+// the Windows tests WritePrivateProfileStructA; preinst writes and reads the same text with this,
+// and the round trips under Wine check that both agree.
+#ifndef PREINST_PROFILE_STRUCT_H
+#define PREINST_PROFILE_STRUCT_H
 
 #include <stdint.h>
 
 // Results of DecodeProfileStruct. GetPrivateProfileStructA folds all of them into FALSE;
 // they are told apart here so that a tool can say why an entry does not read.
 enum ProfileStructResult {
-  ProfileStructOk = 0,
-  ProfileStructBadLength = 1,    // the text is not 2 * size + 2 characters long
-  ProfileStructBadDigit = 2,     // a character is not a hexadecimal digit
-  ProfileStructBadChecksum = 3,  // the last two digits are not the sum of the bytes
-  ProfileStructBadArgument = 4   // a pointer is missing or the output buffer is too small
+    ProfileStructOk = 0,
+    ProfileStructBadLength = 1,    // the text is not 2 * size + 2 characters long
+    ProfileStructBadDigit = 2,     // a character is not a hexadecimal digit
+    ProfileStructBadChecksum = 3,  // the last two digits are not the sum of the bytes
+    ProfileStructBadArgument = 4   // a pointer is missing or the output buffer is too small
 };
 
 // Number of characters of the encoding of a structure of `size` bytes, without a terminating zero.

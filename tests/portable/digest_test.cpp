@@ -17,13 +17,15 @@ Bytes Digest(const unsigned char* data, size_t length)
     return digest;
 }
 
-Bytes Digest(const Bytes& data) { return Digest(data.data(), data.size()); }
+Bytes Digest(const Bytes& data)
+{
+    return Digest(data.data(), data.size());
+}
 
 TEST(Digest, MatchesTheRfc1321TestSuite)
 {
     // The empty message of the suite is left out: a length of 0 is refused (see below).
-    const struct
-    {
+    const struct {
         const char* message;
         const char* digest;
     } suite[] = {
@@ -31,13 +33,15 @@ TEST(Digest, MatchesTheRfc1321TestSuite)
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
     for (const auto& entry : suite) {
         SCOPED_TRACE(entry.message);
-        EXPECT_EQ(Hex(Digest(reinterpret_cast<const unsigned char*>(entry.message), std::strlen(entry.message))),
+        EXPECT_EQ(Hex(Digest(reinterpret_cast<const unsigned char*>(entry.message),
+                             std::strlen(entry.message))),
                   entry.digest);
     }
 }
@@ -48,7 +52,7 @@ TEST(Digest, MatchesOpenSslForEveryLengthAroundTheBlockEdges)
     // multiples of 64; these lengths cover one, two and many blocks.
     const Bytes data = RandomBytes(10000, 99);
     std::vector<size_t> lengths;
-    for (size_t blocks : {size_t{0}, size_t{64}, size_t{4096}, size_t{9856}}) {
+    for (size_t blocks : {size_t {0}, size_t {64}, size_t {4096}, size_t {9856}}) {
         for (size_t tail = 50; tail <= 72; ++tail)
             lengths.push_back(blocks + tail);
     }
@@ -76,14 +80,17 @@ TEST(Digest, MatchesOpenSslForRandomLengthsUpToTenThousand)
 TEST(Digest, PiecesGiveTheDigestOfTheWhole)
 {
     const Bytes data = RandomBytes(300, 17);
-    for (size_t first : {size_t{0}, size_t{1}, size_t{16}, size_t{63}, size_t{64}, size_t{65}, size_t{200}}) {
-        for (size_t second : {size_t{0}, size_t{1}, size_t{47}, size_t{64}, size_t{99}}) {
-            SCOPED_TRACE("cuts at " + std::to_string(first) + " and " + std::to_string(first + second));
+    for (size_t first : {size_t {0}, size_t {1}, size_t {16}, size_t {63}, size_t {64}, size_t {65},
+                         size_t {200}}) {
+        for (size_t second : {size_t {0}, size_t {1}, size_t {47}, size_t {64}, size_t {99}}) {
+            SCOPED_TRACE("cuts at " + std::to_string(first) + " and " +
+                         std::to_string(first + second));
             DigestContext context;
             BeginDigest(&context);
             UpdateDigest(&context, data.data(), static_cast<uint32_t>(first));
             UpdateDigest(&context, data.data() + first, static_cast<uint32_t>(second));
-            UpdateDigest(&context, data.data() + first + second, static_cast<uint32_t>(data.size() - first - second));
+            UpdateDigest(&context, data.data() + first + second,
+                         static_cast<uint32_t>(data.size() - first - second));
             Bytes digest(16);
             FinishDigest(&context, digest.data());
             EXPECT_EQ(Hex(digest), Hex(OpenSslMd5(data)));
@@ -111,7 +118,8 @@ TEST(Digest, VerifyAcceptsOnlyTheMatchingDigest)
     for (size_t n = 0; n < 16; ++n) {
         Bytes bad = good;
         bad[n] ^= 0x01;
-        EXPECT_EQ(VerifyDigest(data.data(), 100, bad.data(), 16), -1) << "digest byte " << n << " changed";
+        EXPECT_EQ(VerifyDigest(data.data(), 100, bad.data(), 16), -1)
+            << "digest byte " << n << " changed";
     }
     EXPECT_EQ(VerifyDigest(data.data(), 99, good.data(), 16), -1);
     EXPECT_EQ(VerifyDigest(data.data(), 0, good.data(), 16), -1);

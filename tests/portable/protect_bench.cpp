@@ -136,10 +136,9 @@ BENCHMARK(OpenSslMd5)->Apply(Sizes);
 // Shows the usual table and keeps each benchmark's best bytes per second: the single run, or
 // the "max" row over repetitions. On a machine shared with other work the best run is the one
 // least disturbed, for OpenSSL and for our code alike.
-class RatioReporter : public benchmark::ConsoleReporter
-{
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) { }
 
     std::map<std::string, double> rates;
 
@@ -176,7 +175,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nprotect code built with %s; ratios of the best runs (target: all at least 0.80 at 1 MiB)\n",
+    std::printf("\nprotect code built with %s; ratios of the best runs (target: all at least 0.80 "
+                "at 1 MiB)\n",
                 PROTECT_BENCH_BUILD);
     std::printf("%10s %16s %16s %12s\n", "size", "cipher encrypt", "cipher decrypt", "md5");
     const char* verdict = "not measured";
@@ -188,7 +188,8 @@ int main(int argc, char** argv)
         const double encrypt = Rate(reporter, "ProtectEncrypt", size) / halfRc4;
         const double decrypt = Rate(reporter, "ProtectDecrypt", size) / halfRc4;
         const double md5 = Rate(reporter, "ProtectMd5", size) / openSslMd5;
-        std::printf("%10lld %16.2f %16.2f %12.2f\n", static_cast<long long>(size), encrypt, decrypt, md5);
+        std::printf("%10lld %16.2f %16.2f %12.2f\n", static_cast<long long>(size), encrypt, decrypt,
+                    md5);
         if (size == kSizes[2])
             verdict = encrypt >= 0.8 && decrypt >= 0.8 && md5 >= 0.8 ? "met" : "NOT met";
     }

@@ -65,11 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize)
     unsigned char* dataBefore = static_cast<unsigned char*>(malloc(dataLength));
     memcpy(dataBefore, data, dataLength);
 
-    const int result = OpenProtectedEntry(data, dataLength, &header, destination, (flags & kNoSize) ? nullptr : &size,
+    const int result = OpenProtectedEntry(data, dataLength, &header, destination,
+                                          (flags & kNoSize) ? nullptr : &size,
                                           (flags & kWantType) ? &valueType : nullptr);
 
-    const bool sound = dataLength != 0 && VerifyDigest(dataBefore, dataLength, header.digest, 16) == 0 &&
-                       header.size == dataLength && header.magic == kProtectedMagic;
+    const bool sound = dataLength != 0 &&
+        VerifyDigest(dataBefore, dataLength, header.digest, 16) == 0 && header.size == dataLength &&
+        header.magic == kProtectedMagic;
     if (result != 0) {
         // Nothing written on any failure, in place or not.
         Require(memcmp(data, dataBefore, dataLength) == 0);
@@ -85,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize)
             // Sealing what came out gives back the stored bytes and their digest.
             ProtectedEntryHeader resealed;
             unsigned char* again = static_cast<unsigned char*>(malloc(dataLength));
-            Require(SealProtectedEntry(destination, dataLength, header.valueType, &resealed, again) == 0);
+            Require(SealProtectedEntry(destination, dataLength, header.valueType, &resealed,
+                                       again) == 0);
             Require(memcmp(again, dataBefore, dataLength) == 0);
             Require(memcmp(resealed.digest, header.digest, 16) == 0);
             free(again);

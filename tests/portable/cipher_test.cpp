@@ -39,14 +39,14 @@ Bytes Decrypted(const Bytes& key, const Bytes& enciphered, int32_t depth)
 {
     ProtectCipher cipher(key.data(), static_cast<int32_t>(key.size()), depth);
     Bytes out(enciphered.size());
-    EXPECT_TRUE(cipher.Decrypt(enciphered.data(), out.data(), static_cast<uint32_t>(enciphered.size())));
+    EXPECT_TRUE(
+        cipher.Decrypt(enciphered.data(), out.data(), static_cast<uint32_t>(enciphered.size())));
     return out;
 }
 
 // RFC 6229, section 2: 16 key stream bytes at a given offset, for the two key families at
 // every key length of the document.
-struct Rfc6229Row
-{
+struct Rfc6229Row {
     const char* key;
     size_t offset;
     const char* stream;
@@ -68,8 +68,10 @@ const Rfc6229Row kRfc6229[] = {
     {"0102030405060708090a0b0c0d0e0f10", 0x0010, "5248c4959014126a6e8a84f11d1a9e1c"},
     {"0102030405060708090a0b0c0d0e0f10", 0x0400, "bdf0324e6083dcc6d3cedd3ca8c53c16"},
     {"0102030405060708090a0b0c0d0e0f10", 0x1000, "a36a4c301ae8ac13610ccbc12256cacc"},
-    {"0102030405060708090a0b0c0d0e0f101112131415161718", 0x0000, "0595e57fe5f0bb3c706edac8a4b2db11"},
-    {"0102030405060708090a0b0c0d0e0f101112131415161718", 0x1000, "3cb0f3b5020a98b82af9fe154484a168"},
+    {"0102030405060708090a0b0c0d0e0f101112131415161718", 0x0000,
+     "0595e57fe5f0bb3c706edac8a4b2db11"},
+    {"0102030405060708090a0b0c0d0e0f101112131415161718", 0x1000,
+     "3cb0f3b5020a98b82af9fe154484a168"},
     {"0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20", 0x0000,
      "eaa6bd25880bf93d3f5d1e4ca2611d91"},
     {"0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20", 0x0ff0,
@@ -84,7 +86,8 @@ const Rfc6229Row kRfc6229[] = {
     {"8b37641910833222772a", 0x0000, "ab65c26eddb287600db2fda10d1e605c"},
     {"ebb46227c6cc8b37641910833222772a", 0x0000, "720c94b63edf44e131d950ca211a5a30"},
     {"ebb46227c6cc8b37641910833222772a", 0x1000, "5bbeb4787d59e5373fdbea6c6f75c29b"},
-    {"c109163908ebe51debb46227c6cc8b37641910833222772a", 0x0000, "54b64e6b5a20b5e2ec84593dc7989da7"},
+    {"c109163908ebe51debb46227c6cc8b37641910833222772a", 0x0000,
+     "54b64e6b5a20b5e2ec84593dc7989da7"},
     {"1ada31d5cf688221c109163908ebe51debb46227c6cc8b37641910833222772a", 0x0000,
      "dd5bcb0018e922d494759d7c395d02d3"},
     {"1ada31d5cf688221c109163908ebe51debb46227c6cc8b37641910833222772a", 0x1000,
@@ -120,7 +123,8 @@ TEST(ProtectCipherKeyStream, MatchesOpenSslRc4ForTheRealAndRandomKeys)
         const Bytes expected = Rc4KeyStream(key, 3000);
         ProtectCipher cipher(key.data(), static_cast<int32_t>(key.size()));
         const Bytes stream = DrawThrough(cipher, expected.size() - 1);
-        EXPECT_EQ(Hex(Bytes(stream.begin() + 1, stream.end())), Hex(Bytes(expected.begin() + 1, expected.end())));
+        EXPECT_EQ(Hex(Bytes(stream.begin() + 1, stream.end())),
+                  Hex(Bytes(expected.begin() + 1, expected.end())));
     }
 }
 
@@ -161,7 +165,7 @@ TEST(ProtectCipherRoundTrip, DecryptRestoresThePlainBytesForDepthsOneToTen)
 {
     const Bytes key = KeyBytes(SETUP_INI_ENTRY_KEY);
     for (int32_t depth = 1; depth <= 10; ++depth) {
-        for (size_t length : {size_t{1}, size_t{2}, size_t{255}, size_t{4097}}) {
+        for (size_t length : {size_t {1}, size_t {2}, size_t {255}, size_t {4097}}) {
             SCOPED_TRACE("depth " + std::to_string(depth) + " length " + std::to_string(length));
             const Bytes plain = RandomBytes(length, static_cast<uint32_t>(depth * 10000 + length));
             const Bytes enciphered = Encrypted(key, plain, depth);
@@ -170,10 +174,12 @@ TEST(ProtectCipherRoundTrip, DecryptRestoresThePlainBytesForDepthsOneToTen)
             // The same, with source and destination one buffer.
             Bytes buffer = plain;
             ProtectCipher sealer(key.data(), 38, depth);
-            ASSERT_TRUE(sealer.Encrypt(buffer.data(), buffer.data(), static_cast<uint32_t>(buffer.size())));
+            ASSERT_TRUE(
+                sealer.Encrypt(buffer.data(), buffer.data(), static_cast<uint32_t>(buffer.size())));
             EXPECT_EQ(Hex(buffer), Hex(enciphered));
             ProtectCipher opener(key.data(), 38, depth);
-            ASSERT_TRUE(opener.Decrypt(buffer.data(), buffer.data(), static_cast<uint32_t>(buffer.size())));
+            ASSERT_TRUE(
+                opener.Decrypt(buffer.data(), buffer.data(), static_cast<uint32_t>(buffer.size())));
             EXPECT_EQ(Hex(buffer), Hex(plain));
         }
     }
@@ -207,18 +213,20 @@ TEST(ProtectCipherFeedback, OneChangedPlainByteChangesItselfAndEverythingAfter)
     const Bytes plain = RandomBytes(64, 11);
     for (int32_t depth : {1, 2, 5, 6, 10}) {
         const Bytes original = Encrypted(key, plain, depth);
-        for (size_t changed : {size_t{0}, size_t{1}, size_t{31}, size_t{63}}) {
+        for (size_t changed : {size_t {0}, size_t {1}, size_t {31}, size_t {63}}) {
             for (unsigned delta : {0x01u, 0x80u, 0xFFu}) {
-                SCOPED_TRACE("depth " + std::to_string(depth) + " byte " + std::to_string(changed) + " xor " +
-                             std::to_string(delta));
+                SCOPED_TRACE("depth " + std::to_string(depth) + " byte " + std::to_string(changed) +
+                             " xor " + std::to_string(delta));
                 Bytes altered = plain;
                 altered[changed] ^= static_cast<unsigned char>(delta);
                 const Bytes enciphered = Encrypted(key, altered, depth);
                 for (size_t n = 0; n < plain.size(); ++n) {
                     if (n < changed)
-                        EXPECT_EQ(enciphered[n], original[n]) << "byte " << n << " before the change";
+                        EXPECT_EQ(enciphered[n], original[n])
+                            << "byte " << n << " before the change";
                     else
-                        EXPECT_NE(enciphered[n], original[n]) << "byte " << n << " from the change on";
+                        EXPECT_NE(enciphered[n], original[n])
+                            << "byte " << n << " from the change on";
                 }
             }
         }
@@ -252,8 +260,7 @@ TEST(ProtectCipherRefusals, AMissingOrEmptyKeyLeavesTheCipherUnusable)
 {
     const Bytes key = KeyBytes(SETUP_REGISTRY_RECORD_KEY);
     const Bytes plain = RandomBytes(8, 9);
-    struct Case
-    {
+    struct Case {
         const unsigned char* key;
         int32_t length;
     } cases[] = {{nullptr, 38}, {key.data(), 0}, {key.data(), -1}};
