@@ -115,8 +115,8 @@ void DeleteNamedValues(const RunContext& context, const char* section, int count
         FormatText(entry, sizeof(entry), "%s%d", kDelRegValuePrefix, found[i]);
         char valueName[kTextSlotSize];
         // An empty name would delete the key's default value: never.
-        if (ReadSettingText(context, section, entry, valueName, kTextSlotSize) &&
-            valueName[0] && key)
+        if (ReadSettingText(context, section, entry, valueName, kTextSlotSize) && valueName[0] &&
+            key)
             RegDeleteValueA(key, valueName);  // a value already gone is no error
     }
 }

@@ -28,8 +28,7 @@ int SetLoggedValue(const RunContext& context, HKEY key, const char* name, const 
 {
     if (!key)
         return 0;
-    if (RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), length) ==
-        ERROR_SUCCESS)
+    if (RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), length) == ERROR_SUCCESS)
         return 1;
 
     char prefix[kTextSlotSize];
@@ -43,9 +42,8 @@ int SetLoggedValue(const RunContext& context, HKEY key, const char* name, const 
 int RegisterCdDirectory(RunContext& context)
 {
     KeyHolder key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, context.logKeyPath, 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.Receive(),
-                        nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, context.logKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
         LogMessage(context, IDS_LOG_KEY_FAILED);
         return 0;
     }
@@ -58,8 +56,7 @@ int RegisterCdDirectory(RunContext& context)
     }
     // The log's own counter: the next line becomes number 1.
     DWORD zero = 0;
-    if (!SetLoggedValue(context, key.Get(), context.logCountName, &zero, REG_DWORD,
-                        sizeof(zero))) {
+    if (!SetLoggedValue(context, key.Get(), context.logCountName, &zero, REG_DWORD, sizeof(zero))) {
         LogMessage(context, IDS_LOG_COUNT_FAILED);
         return 0;
     }
@@ -73,8 +70,7 @@ int ImportRegistryScript(RunContext& context)
     // cdDir is in short form and holds no blank, unless the volume gives no short names:
     // only then is the script's path quoted.
     char commandLine[kTextSlotSize];
-    const char* format =
-        HoldsBlank(context.cdDir) ? "regedit /s \"%s\\%s\"" : "regedit /s %s\\%s";
+    const char* format = HoldsBlank(context.cdDir) ? "regedit /s \"%s\\%s\"" : "regedit /s %s\\%s";
     FormatText(commandLine, kTextSlotSize, format, context.cdDir, context.regScript);
     // Started by full path: a bare "regedit" would be searched for in the CD folder, the
     // current directory and along PATH as well. Without a path the launch fails rather
@@ -102,8 +98,8 @@ int LaunchInstaller(RunContext& context)
                 break;
             }
         }
-        FormatText(commandLine, kTextSlotSize, "\"%s\\%s\"%s%s", context.cdDir, program,
-                   separator, arguments);
+        FormatText(commandLine, kTextSlotSize, "\"%s\\%s\"%s%s", context.cdDir, program, separator,
+                   arguments);
     } else {
         FormatText(commandLine, kTextSlotSize, "%s\\%s", context.cdDir, context.installerCommand);
     }
