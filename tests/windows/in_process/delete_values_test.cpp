@@ -11,10 +11,10 @@
 
 #include "actions/delete_values.h"
 #include "base/run_context.h"
-#include "protect/records.h"
 #include "settings/profile_reader.h"
 #include "support/import_hook.h"
 #include "support/install_cd.h"
+#include "support/protected_ini.h"
 #include "support/registry.h"
 #include "support/ui_driver.h"
 
@@ -170,30 +170,13 @@ TEST_F(DeleteListedRegistryValuesTest, StopIsNotShownInSilentMode)
     EXPECT_EQ(install.log.Lines(), std::vector<std::string>{kPathNotFound});
 }
 
-// Writes a protected text entry (header "_<name>" and enciphered data) as the release tool
-// does.
-void WriteProtectedText(const std::string& file, const char* section, const char* name,
-                        const std::string& text)
-{
-    ProtectedEntryHeader header;
-    std::vector<unsigned char> data(text.size());
-    ASSERT_EQ(SealProtectedEntry(text.data(), static_cast<uint32_t>(text.size()), 1, &header,
-                                 data.data()),
-              0);
-    std::string headerName = std::string("_") + name;
-    ASSERT_TRUE(WritePrivateProfileStructA(section, headerName.c_str(), &header, sizeof(header),
-                                           file.c_str()));
-    ASSERT_TRUE(WritePrivateProfileStructA(section, name, data.data(),
-                                           static_cast<UINT>(data.size()), file.c_str()));
-}
-
 TEST_F(DeleteListedRegistryValuesTest, ProtectedEntriesAreReadLikePlainOnes)
 {
     install.WriteSettings("[PostInstall]\r\n[sealed]\r\nCount=1\r\nhkey=hklm\r\n");
     std::string file = install.cd / "Install.ini";
-    WriteProtectedText(file, "PostInstall", "DelReg", "sealed");
-    WriteProtectedText(file, "sealed", "RegPath", lm.Path());
-    WriteProtectedText(file, "sealed", "Reg_1", "A2");
+    WriteProtectedEntry(file, "PostInstall", "DelReg", "sealed");
+    WriteProtectedEntry(file, "sealed", "RegPath", lm.Path());
+    WriteProtectedEntry(file, "sealed", "Reg_1", "A2");
     std::vector<std::string> deleted;
     EXPECT_EQ(Run(&deleted), 1);
     EXPECT_EQ(deleted, std::vector<std::string>{"A2"});
@@ -239,9 +222,9 @@ TEST_P(NumberedEntryTest, DeletesWhatTheLiteralLoopDeletesInItsOrder)
                           "\r\nhkey=hklm\r\nRegPath=" + lm.Path() + "\r\n" + c.entries);
     std::string file = install.cd / "Install.ini";
     if (c.sealed) {
-        WriteProtectedText(file, "s", "Reg_2", "Sealed2");
+        WriteProtectedEntry(file, "s", "Reg_2", "Sealed2");
         // A header entry without its data entry reads as absent.
-        WriteProtectedText(file, "s", "Reg_3", "Sealed3");
+        WriteProtectedEntry(file, "s", "Reg_3", "Sealed3");
         WritePrivateProfileStringA("s", "Reg_3", nullptr, file.c_str());
     }
     std::vector<std::string> literal = LiteralDeletions(install.context, "s");
