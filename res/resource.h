@@ -40,6 +40,7 @@
 #define IDS_DELETE_PATH_NOT_FOUND   50
 #define IDS_CONFIRM_FIRST           51
 #define IDS_CONFIRM_SECOND          52
+#define IDS_DELETE_LIST_TOO_LONG    53
 #define IDS_NON_ADMIN_TEXT          54
 
 #endif

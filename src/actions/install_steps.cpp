@@ -8,13 +8,27 @@
 #include "resource.h"
 #include "settings/profile_reader.h"
 
+namespace {
+
+// A blank of cdDir would end the program's path on the command line. A blank is never the
+// trail byte of a double-byte character.
+bool HoldsBlank(const char* text)
+{
+    for (; *text; ++text) {
+        if (*text == ' ')
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int SetLoggedValue(const RunContext& context, HKEY key, const char* name, const void* data,
                    DWORD type, DWORD length)
 {
     if (!key)
         return 0;
-    if (RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), length) ==
-        ERROR_SUCCESS)
+    if (RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), length) == ERROR_SUCCESS)
         return 1;
 
     char prefix[kTextSlotSize];
@@ -28,9 +42,8 @@ int SetLoggedValue(const RunContext& context, HKEY key, const char* name, const 
 int RegisterCdDirectory(RunContext& context)
 {
     KeyHolder key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, context.logKeyPath, 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.Receive(),
-                        nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, context.logKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
         LogMessage(context, IDS_LOG_KEY_FAILED);
         return 0;
     }
@@ -43,8 +56,7 @@ int RegisterCdDirectory(RunContext& context)
     }
     // The log's own counter: the next line becomes number 1.
     DWORD zero = 0;
-    if (!SetLoggedValue(context, key.Get(), context.logCountName, &zero, REG_DWORD,
-                        sizeof(zero))) {
+    if (!SetLoggedValue(context, key.Get(), context.logCountName, &zero, REG_DWORD, sizeof(zero))) {
         LogMessage(context, IDS_LOG_COUNT_FAILED);
         return 0;
     }
@@ -55,9 +67,11 @@ int ImportRegistryScript(RunContext& context)
 {
     if (!context.regScript[0])
         return 1;
-    // cdDir is in short form and holds no blank, so the line needs no quotes.
+    // cdDir is in short form and holds no blank, unless the volume gives no short names:
+    // only then is the script's path quoted.
     char commandLine[kTextSlotSize];
-    FormatText(commandLine, kTextSlotSize, "regedit /s %s\\%s", context.cdDir, context.regScript);
+    const char* format = HoldsBlank(context.cdDir) ? "regedit /s \"%s\\%s\"" : "regedit /s %s\\%s";
+    FormatText(commandLine, kTextSlotSize, format, context.cdDir, context.regScript);
     // Started by full path: a bare "regedit" would be searched for in the CD folder, the
     // current directory and along PATH as well. Without a path the launch fails rather
     // than fall back to that search.
@@ -69,7 +83,26 @@ int ImportRegistryScript(RunContext& context)
 int LaunchInstaller(RunContext& context)
 {
     char commandLine[kTextSlotSize];
-    FormatText(commandLine, kTextSlotSize, "%s\\%s", context.cdDir, context.installerCommand);
+    if (HoldsBlank(context.cdDir)) {
+        // Unquoted, "D:\Setup Files\qnappins.exe bwocfg.ini" would start D:\Setup.exe. The
+        // program is the command up to its first blank; it is quoted with cdDir in front.
+        char program[kTextSlotSize];
+        CopyText(program, kTextSlotSize, context.installerCommand);
+        const char* separator = "";
+        const char* arguments = "";
+        for (char* p = program; *p; ++p) {
+            if (*p == ' ') {
+                *p = '\0';
+                separator = " ";
+                arguments = p + 1;
+                break;
+            }
+        }
+        FormatText(commandLine, kTextSlotSize, "\"%s\\%s\"%s%s", context.cdDir, program, separator,
+                   arguments);
+    } else {
+        FormatText(commandLine, kTextSlotSize, "%s\\%s", context.cdDir, context.installerCommand);
+    }
     int wait = ShouldWaitForInstaller(context) == 1 ? 1 : 0;
     if (!context.installerCommand[0])
         return 1;

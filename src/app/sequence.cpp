@@ -70,6 +70,9 @@ UINT RunPreInstall()
     RunContext context;
     FindOwnDirectory(context);
     MakeSettingsCopy(context);
+    // Held unchanged until the end: the settings read after the installer's run are read
+    // from it again.
+    HandleHolder settingsFile(HoldSettingsFile(context));
 
     UINT exitCode;
     HandleHolder mutex(CreateMutexA(nullptr, TRUE, SETUP_MUTEX_NAME));
@@ -79,8 +82,10 @@ UINT RunPreInstall()
     else
         exitCode = RunSteps(context);
 
-    // On every path: the mutex is closed (not released first), the settings copy deleted.
+    // On every path: the mutex is closed (not released first), the settings copy let go
+    // and deleted.
     mutex.Reset();
+    settingsFile.Reset();
     DeleteSettingsCopy(context);
     return exitCode;
 }

@@ -20,5 +20,4 @@ void* memcpy(void* dest, const void* source, size_t count)
         *d++ = *s++;
     return dest;
 }
-
 }

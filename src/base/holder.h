@@ -7,15 +7,14 @@
 
 #include <windows.h>
 
-template <typename T, auto Close, T kNone = T()>
-class Holder {
+template <typename T, auto Close, T kNone = T()> class Holder {
 public:
-    Holder() : value_(kNone) {}
-    explicit Holder(T value) : value_(value) {}
+    Holder() : value_(kNone) { }
+    explicit Holder(T value) : value_(value) { }
     ~Holder() { Reset(); }
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
-    Holder(Holder&& other) : value_(other.Release()) {}
+    Holder(Holder&& other) : value_(other.Release()) { }
     Holder& operator=(Holder&& other)
     {
         if (this != &other)
@@ -65,8 +64,7 @@ inline BOOL DeleteFont(HFONT font)
     return DeleteObject(font);
 }
 
-template <typename Interface>
-ULONG ReleaseInterface(Interface* pointer)
+template <typename Interface> ULONG ReleaseInterface(Interface* pointer)
 {
     return pointer->Release();
 }
@@ -79,12 +77,10 @@ using ServiceHolder = Holder<SC_HANDLE, CloseServiceHandle>;
 using ServiceLockHolder = Holder<SC_LOCK, UnlockServiceDatabase>;
 using FontHolder = Holder<HFONT, DeleteFont>;
 // A COM interface pointer, released once.
-template <typename Interface>
-using ComHolder = Holder<Interface*, ReleaseInterface<Interface>>;
+template <typename Interface> using ComHolder = Holder<Interface*, ReleaseInterface<Interface>>;
 
 // The out place of a call that creates or queries an interface (void** by COM's rules).
-template <typename Interface>
-void** ReceiveInterface(ComHolder<Interface>& holder)
+template <typename Interface> void** ReceiveInterface(ComHolder<Interface>& holder)
 {
     return reinterpret_cast<void**>(holder.Receive());
 }

@@ -10,10 +10,10 @@
 #include "base/text.h"
 
 struct RunContext {
-    int productCode;          // "prdcode"; index into the product defaults
-    int runMode;              // 1 = silent run, anything else interactive
-    int showAgreement;        // nonzero: show the agreement dialog
-    int allowNT;              // nonzero: Windows NT 4.0 and earlier are allowed
+    int productCode;    // "prdcode"; index into the product defaults
+    int runMode;        // 1 = silent run, anything else interactive
+    int showAgreement;  // nonzero: show the agreement dialog
+    int allowNT;        // nonzero: Windows NT 4.0 and earlier are allowed
 
     char logKeyPath[kTextSlotSize];        // HKLM\<productKey>\Installer; empty until loaded
     char cdDir[kTextSlotSize];             // own directory, short form, no trailing backslash
@@ -26,10 +26,10 @@ struct RunContext {
     char agreementFile[kTextSlotSize];
     char ntMessage[kTextSlotSize];
     char caption[kTextSlotSize];
-    char confirmText[kTextSlotSize];       // empty: no question
+    char confirmText[kTextSlotSize];  // empty: no question
     char nonAdminText[kTextSlotSize];
 
-    DWORD exitCode;           // exit code of an installer that was waited for
+    DWORD exitCode;  // exit code of an installer that was waited for
 
     // All zero, but the counter's name.
     RunContext();

@@ -10,7 +10,8 @@ namespace {
 // short text) costs no heap allocation.
 const DWORD kStackRecordLimit = 500;
 
-DWORD WriteProtectedValue(HKEY key, const char* valueName, DWORD valueType, const void* data, DWORD dataSize)
+DWORD WriteProtectedValue(HKEY key, const char* valueName, DWORD valueType, const void* data,
+                          DWORD dataSize)
 {
     if (!data || dataSize == 0)
         return ERROR_INVALID_PARAMETER;
@@ -26,7 +27,8 @@ DWORD WriteProtectedValue(HKEY key, const char* valueName, DWORD valueType, cons
 
     DWORD result = static_cast<DWORD>(SealRegistryRecord(data, dataSize, valueType, record));
     if (result == ERROR_SUCCESS)
-        result = static_cast<DWORD>(RegSetValueExA(key, valueName, 0, REG_BINARY, record, recordLength));
+        result =
+            static_cast<DWORD>(RegSetValueExA(key, valueName, 0, REG_BINARY, record, recordLength));
 
     if (record != stackRecord)
         HeapFree(GetProcessHeap(), 0, record);
@@ -52,6 +54,6 @@ DWORD QnRegWriteValue(HKEY root, const char* subkeyPath, const char* valueName, 
 
     if (protect)
         return WriteProtectedValue(key.Get(), valueName, valueType, data, dataSize);
-    return static_cast<DWORD>(
-        RegSetValueExA(key.Get(), valueName, 0, valueType, static_cast<const BYTE*>(data), dataSize));
+    return static_cast<DWORD>(RegSetValueExA(key.Get(), valueName, 0, valueType,
+                                             static_cast<const BYTE*>(data), dataSize));
 }

@@ -22,7 +22,7 @@ DWORD NextLineNumber(HKEY key, const char* counterName)
         type != REG_DWORD)
         return 0;
     DWORD last = counter[0] | (counter[1] << 8) | (counter[2] << 16) |
-                 (static_cast<DWORD>(counter[3]) << 24);
+        (static_cast<DWORD>(counter[3]) << 24);
     return last + 1;
 }
 

@@ -37,7 +37,9 @@ int ReadNumberOr(const RunContext& context, const char* name, int fallback)
 
 int LoadInstallSettings(RunContext& context)
 {
-    if (GetFileAttributesA(context.settingsCopyPath) == INVALID_FILE_ATTRIBUTES) {
+    // A folder named Install.ini holds no settings either.
+    DWORD attributes = GetFileAttributesA(context.settingsCopyPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ReportMessage(context, IDS_COMPONENT_MISSING);
         return 0;
     }

@@ -75,7 +75,8 @@ DWORD ReadProfileEntry(const char* section, const char* name, DWORD* valueType, 
     DWORD capacity = *size;
     *size = entrySize;
     if (entryEnciphered) {
-        DWORD read = StructResult(GetPrivateProfileStructA(section, name, buffer, entrySize, fileName));
+        DWORD read =
+            StructResult(GetPrivateProfileStructA(section, name, buffer, entrySize, fileName));
         if (read != ERROR_SUCCESS)
             return read;
         // Checked, then deciphered in place.
@@ -100,8 +101,8 @@ DWORD ReadProfileEntry(const char* section, const char* name, DWORD* valueType, 
     return StructResult(GetPrivateProfileStructA(section, name, buffer, entrySize, fileName));
 }
 
-bool ReadSettingText(const RunContext& context, const char* section, const char* name,
-                     char* buffer, int capacity)
+bool ReadSettingText(const RunContext& context, const char* section, const char* name, char* buffer,
+                     int capacity)
 {
     if (!buffer || capacity <= 0)
         return false;
@@ -127,11 +128,11 @@ bool ReadSettingText(const RunContext& context, const char* section, const char*
     }
 
     DWORD limit = size < static_cast<DWORD>(capacity) ? size : static_cast<DWORD>(capacity);
-    return GetPrivateProfileStringA(section, name, "", buffer, limit, context.settingsCopyPath) != 0;
+    return GetPrivateProfileStringA(section, name, "", buffer, limit, context.settingsCopyPath) !=
+        0;
 }
 
-bool ReadSettingNumber(const RunContext& context, const char* section, const char* name,
-                       int* value)
+bool ReadSettingNumber(const RunContext& context, const char* section, const char* name, int* value)
 {
     *value = 0;
     DWORD enciphered = 0;

@@ -20,8 +20,8 @@ DWORD ReadProfileEntry(const char* section, const char* name, DWORD* valueType, 
 // Reads a text setting from the settings copy. True when a non-empty plain value or a sound
 // protected value was read; the text is then zero-terminated within buffer (cut to
 // capacity - 1 bytes). On false the buffer is cleared.
-bool ReadSettingText(const RunContext& context, const char* section, const char* name,
-                     char* buffer, int capacity);
+bool ReadSettingText(const RunContext& context, const char* section, const char* name, char* buffer,
+                     int capacity);
 
 // Reads a number setting from the settings copy (a protected number is stored as its
 // decimal text). True when a value was read; on false, *value is 0.

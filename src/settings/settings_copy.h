@@ -2,6 +2,8 @@
 #ifndef SETUP_SETTINGS_SETTINGS_COPY_H
 #define SETUP_SETTINGS_SETTINGS_COPY_H
 
+#include <windows.h>
+
 struct RunContext;
 
 // Copies Install.ini beside the program (cdDir) to a new temporary file and sets
@@ -10,7 +12,12 @@ struct RunContext;
 // temporary folder. Never fails and reports nothing: a missing Install.ini is found out
 // when the settings are loaded.
 void MakeSettingsCopy(RunContext& context);
-// Deletes the temporary copy, never Install.ini itself.
+// Opens the file the settings are read from (settingsCopyPath) so that, until the handle is
+// closed, no process can write, rename or delete it, while readers (the profile functions
+// of this run) still can: the settings read after the installer has run are the ones the
+// run started with. Null when the file cannot be opened. Close it before the copy is deleted.
+HANDLE HoldSettingsFile(const RunContext& context);
+// Deletes the temporary copy, never Install.ini itself, whatever attributes it was given.
 void DeleteSettingsCopy(const RunContext& context);
 
 #endif

@@ -60,6 +60,38 @@ void InitializeDialog(HWND dialog, AgreementDialogState& state)
         SetDlgItemTextA(dialog, IDC_AGREEMENT_TEXT, text);
 }
 
+// Whether the name says where the file lies (a directory or a drive), rather than only
+// which file to search for. Neither '/' nor ':' can be a trail byte of a double-byte
+// character; the backslash can, so it is looked for character by character.
+bool NamesADirectory(const char* fileName)
+{
+    for (const char* p = fileName; *p; p = CharNextA(p)) {
+        if (*p == '\\' || *p == '/' || *p == ':')
+            return true;
+    }
+    return false;
+}
+
+// The agreement file opened for reading, or null. A name without a directory goes through
+// the system's file search: beside this program first (the CD), then the current
+// directory, the system directories, the Windows directory and PATH. SearchPathA and
+// CreateFileA take a full MAX_PATH path, where OpenFile, which searches in the same order,
+// stops at 127 characters.
+HANDLE OpenAgreementFile(const char* fileName)
+{
+    char path[MAX_PATH];
+    const char* found = fileName;
+    if (!NamesADirectory(fileName)) {
+        char* namePart = nullptr;
+        DWORD length = SearchPathA(nullptr, fileName, nullptr, MAX_PATH, path, &namePart);
+        if (length == 0 || length >= MAX_PATH)
+            return nullptr;
+        found = path;
+    }
+    return NullIfInvalid(CreateFileA(found, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 INT_PTR CALLBACK AgreementDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -102,15 +134,9 @@ void ReadAgreementText(const char* fileName, char*& text)
     if (!fileName)
         return;
 
-    // OpenFile, not CreateFileA: a bare file name is searched for beside the executable
-    // first (the CD), then in the current directory and the system's search path.
-    OFSTRUCT openInfo;
-    ZeroMemory(&openInfo, sizeof(openInfo));
-    HFILE opened = OpenFile(fileName, &openInfo, OF_READ);
-    if (opened == HFILE_ERROR)
+    HandleHolder file(OpenAgreementFile(fileName));
+    if (!file)
         return;
-    // The HFILE of OpenFile is a Win32 file handle in disguise, closed with CloseHandle.
-    HandleHolder file(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(opened)));
     HANDLE handle = file.Get();
 
     DWORD size = GetFileSize(handle, nullptr);

@@ -25,9 +25,8 @@ bool ReadSystemVersion(OSVERSIONINFOA& version)
 void DeletePreviousLog(const RunContext& context)
 {
     KeyHolder product;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, context.productKey, 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, product.Receive(),
-                        nullptr) == ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, context.productKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, product.Receive(), nullptr) == ERROR_SUCCESS)
         RegDeleteKeyA(product.Get(), "Installer");
 }
 
@@ -128,6 +127,5 @@ int IsAdministratorsMember(const RunContext& context)
     }
 
     // A GPTR block is fixed memory: its handle is its address.
-    return GroupListContains(*static_cast<const TOKEN_GROUPS*>(block.Get()),
-                             administrators.Get());
+    return GroupListContains(*static_cast<const TOKEN_GROUPS*>(block.Get()), administrators.Get());
 }

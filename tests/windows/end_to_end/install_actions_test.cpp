@@ -201,7 +201,23 @@ UINT RunAsSetupWithoutRegistryEditor()
     return hook.Installed() ? RunPreInstall() : 999;
 }
 
-const TestRole kRoles[] = {{"setup-without-registry-editor", RunAsSetupWithoutRegistryEditor}};
+// A volume that keeps no short names (common on deployment shares): the system gives the
+// long path back, or nothing. Wine always makes short names, so this test program, in the
+// role of setup.exe, gets nothing.
+DWORD WINAPI NoShortName(LPCSTR, LPSTR, DWORD)
+{
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+}
+
+UINT RunAsSetupWithoutShortNames()
+{
+    ImportHook<NoShortName> hook("kernel32.dll", "GetShortPathNameA");
+    return hook.Installed() ? RunPreInstall() : 999;
+}
+
+const TestRole kRoles[] = {{"setup-without-registry-editor", RunAsSetupWithoutRegistryEditor},
+                           {"setup-without-short-names", RunAsSetupWithoutShortNames}};
 
 TEST_F(InstallActionsTest, FailedScriptImportDoesNotStopTheRun)
 {
@@ -219,6 +235,67 @@ TEST_F(InstallActionsTest, FailedScriptImportDoesNotStopTheRun)
                                         kSucceeded}));
     EXPECT_TRUE(LeftoverDeleted());
     EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, imported.Path(), "Edition").exists);
+}
+
+// A CD folder whose name holds a blank and has no short form: R:\<folder>\Setup Files on
+// drive R: of the test prefix (the cd_drive fixture). Unquoted, the installer's command line
+// would start R:\<folder>\Setup.exe, a decoy that must never run, and the registry editor
+// would be handed a script path cut at the blank.
+TEST_F(InstallActionsTest, CdFolderWithABlankIsQuoted)
+{
+    char folder[64];
+    wsprintfA(folder, "R:\\blanks%lu", GetCurrentProcessId());
+    const std::string base = folder;
+    const std::string cdDir = base + "\\Setup Files";
+    RemoveTree(base);
+    ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr)) << base;
+    ASSERT_TRUE(CreateDirectoryA(cdDir.c_str(), nullptr)) << cdDir;
+    CopyFileOrFail(StubInstallerPath(), base + "\\Setup.exe");
+    CopyFileOrFail(StubInstallerPath(), cdDir + "\\qnappins.exe");
+    CopyFileOrFail(cd / "setup.reg", cdDir + "\\setup.reg");
+    WriteFileBytes(cdDir + "\\Install.ini",
+                   "[Install]\r\nprdcode=2\r\nprdkey=" + product.Path() + "\r\nrunmode=1\r\n"
+                   "regfile=setup.reg\r\ncline=qnappins.exe bwocfg.ini exit=7\r\n"
+                   "[PostInstall]\r\nWait=1\r\n");
+    ProcessOptions options;
+    PrepareRoleCopy(cdDir + "\\setup.exe", "setup-without-short-names", &options);
+    options.env.push_back({"TEMP", temp.Path()});
+    options.env.push_back({"TMP", temp.Path()});
+
+    EXPECT_EQ(RunToEnd("\"" + cdDir + "\\setup.exe\"", options), 7u);
+    EXPECT_EQ(LinesFromOne(),
+              (std::vector<std::string>{Launching("regedit /s \"" + cdDir + "\\setup.reg\""), kLaunched,
+                                        Launching("\"" + cdDir + "\\qnappins.exe\" bwocfg.ini exit=7"),
+                                        kLaunched, kSucceeded}));
+    EXPECT_EQ(StoredText(ReadValue(HKEY_LOCAL_MACHINE, LogKey(), "BwoDownloadPath")), cdDir);
+    std::string record;
+    EXPECT_TRUE(ReadFileBytes(cdDir + "\\stub-record.txt", &record));
+    EXPECT_EQ(record.substr(0, record.find('\n')),
+              "\"" + cdDir + "\\qnappins.exe\" bwocfg.ini exit=7");
+    EXPECT_FALSE(FileExists(base + "\\stub-record.txt")) << "the decoy ran";
+    EXPECT_TRUE(WaitForImport());
+    EXPECT_TRUE(ListDir(temp.Path()).empty()) << "the settings copy was left behind";
+    RemoveTree(base);
+}
+
+// While the installer runs, the settings copy that the run reads again afterwards (Wait,
+// DelReg, DisableBWO) can be read, but not deleted, rewritten or renamed; made read-only
+// meanwhile, it is still deleted at the end.
+TEST_F(InstallActionsTest, SettingsCopyIsHeldWhileTheInstallerRuns)
+{
+    WriteSettings("prdcode=2\r\ncline=qnappins.exe tamper exit=5\r\n",
+                  "[PostInstall]\r\nWait=1\r\nDelReg=leftovers\r\n");
+    EXPECT_EQ(RunSetup(), 5u);
+    std::string record;
+    ASSERT_TRUE(ReadFileBytes(cd / "stub-record.txt", &record));
+    EXPECT_NE(record.find("\ntamper delete=refused write=refused rename=refused read=1 "
+                          "readonly=set\n"),
+              std::string::npos)
+        << record;
+    EXPECT_EQ(LinesFromOne(),
+              (std::vector<std::string>{Launching(shortCd + "\\qnappins.exe tamper exit=5"),
+                                        kLaunched, kSucceeded}));
+    EXPECT_TRUE(LeftoverDeleted());
 }
 
 // The previous scanner: its failures are logged, shown to nobody, and change neither the

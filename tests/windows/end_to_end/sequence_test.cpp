@@ -78,8 +78,14 @@ TEST_F(CdTest, ProtectedSettingsAreRead)
     EXPECT_TRUE(ListDir(temp.Path()).empty());
 }
 
-TEST_F(CdTest, MissingSettingsFileIsReportedInABox)
+// No settings to read: Install.ini is missing, or a folder of that name stands in its place.
+class UnreadableSettingsTest : public CdTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnreadableSettingsTest, IsReportedInABoxAsAMissingComponent)
 {
+    const bool folder = GetParam();
+    if (folder)
+        ASSERT_TRUE(CreateDirectoryA((cd / "Install.ini").c_str(), nullptr));
     ChildProcess setup;
     ASSERT_TRUE(setup.Start("\"" + (cd / "setup.exe") + "\"", Options()));
     HWND box = WaitForWindow("Quillon Installer", 20000, setup.Id());
@@ -89,8 +95,17 @@ TEST_F(CdTest, MissingSettingsFileIsReportedInABox)
     ASSERT_TRUE(setup.Wait(20000));
     EXPECT_EQ(setup.ExitCode(), 0u);
     EXPECT_TRUE(ListDir(temp.Path()).empty());
-    EXPECT_FALSE(FileExists(cd / "Install.ini"));
+    DWORD attributes = GetFileAttributesA((cd / "Install.ini").c_str());
+    if (folder)
+        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+    else
+        EXPECT_EQ(attributes, INVALID_FILE_ATTRIBUTES);
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, UnreadableSettingsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "folder" : "missing");
+                         });
 
 TEST_F(CdTest, SecondCopyEndsWithOneAndLeavesNothing)
 {

@@ -64,27 +64,36 @@ protected:
     ScratchKey product{HKEY_LOCAL_MACHINE, "UiRun"};
     std::string logKey = product / "Installer";
     std::string exe = "setup.exe";
+    std::string cdDir = cd.Path();  // the CD folder: cd, or a folder below it
+
+    std::string CdFile(const std::string& name) const { return cdDir + "\\" + name; }
 
     void SetUp() override
     {
-        CopyFileOrFail(SetupExePath(), cd / exe);
-        // The product's installer is the stand-in, which records that it was started.
-        CopyFileOrFail(StubInstallerPath(), cd / "qnappins.exe");
-        WriteFileBytes(cd / "license.txt", kLicense);
+        LayOutCd();
         // A file of the same name in the current directory, which must not be the one shown.
         WriteFileBytes(elsewhere / "license.txt", "the wrong agreement");
+    }
+
+    // setup.exe, the installer and the agreement in the CD folder.
+    void LayOutCd()
+    {
+        CopyFileOrFail(SetupExePath(), CdFile(exe));
+        // The product's installer is the stand-in, which records that it was started.
+        CopyFileOrFail(StubInstallerPath(), CdFile("qnappins.exe"));
+        WriteFileBytes(CdFile("license.txt"), kLicense);
     }
 
     // A copy of setup.exe that Wine tells it runs on that version of Windows.
     void UseVersion(const std::string& version)
     {
         exe = UniqueExeName("setup", version);
-        CopyFileOrFail(SetupExePath(), cd / exe);
+        CopyFileOrFail(SetupExePath(), CdFile(exe));
     }
 
     void WriteSettings(const std::string& install)
     {
-        WriteFileBytes(cd / "Install.ini",
+        WriteFileBytes(CdFile("Install.ini"),
                        "[Install]\r\nprdcode=2\r\nprdkey=" + product.Path() + "\r\n" + install +
                            "[Messages]\r\ncaption=" + kCaption +
                            "\r\ntext1=Bulwark will be installed.\r\ntext2=Install it now?\r\n"
@@ -99,7 +108,7 @@ protected:
     // The line the counter names: the last one written.
     std::string LastLine() { return ProgressLog(logKey).LastLine(); }
 
-    bool InstallerStarted() { return FileExists(cd / "stub-record.txt"); }
+    bool InstallerStarted() { return FileExists(CdFile("stub-record.txt")); }
 
     // Runs setup.exe from the CD with its current directory elsewhere, and answers each box
     // or dialog it shows with the next button of answers (when none is left: No, OK or
@@ -110,7 +119,7 @@ protected:
         options.currentDir = elsewhere.Path();
         options.env = {{"TEMP", temp.Path()}, {"TMP", temp.Path()}};
         ChildProcess setup;
-        if (!setup.Start("\"" + (cd / exe) + "\"", options))
+        if (!setup.Start("\"" + CdFile(exe) + "\"", options))
             return 0xFFFFFFFF;
         std::vector<HWND> handled;
         DWORD start = GetTickCount();
@@ -233,6 +242,25 @@ TEST_F(UiRunTest, AgreementAfterTheQuestion)
     EXPECT_EQ(LastLine(), kSucceeded);
 }
 
+// A CD folder so deep that the agreement found beside setup.exe has a path of 200
+// characters, more than the 127 of the old file search.
+TEST_F(UiRunTest, AgreementOnADeepCdFolder)
+{
+    const size_t pathLength = 200;
+    const std::string name = "license.txt";
+    const size_t folderLength = pathLength - cd.Path().size() - 2 - name.size();
+    ASSERT_LT(folderLength, 240u);
+    cdDir = cd.Path() + "\\" + std::string(folderLength, 'd');
+    ASSERT_TRUE(CreateDirectoryA(cdDir.c_str(), nullptr)) << cdDir;
+    LayOutCd();
+    ASSERT_EQ(CdFile(name).size(), pathLength);
+    WriteSettings("runmode=1\r\ndisplic=1\r\nlicfile=" + name + "\r\n");
+    std::vector<SeenWindow> seen;
+    EXPECT_EQ(Run({IDC_AGREE}, &seen), 0u);
+    EXPECT_EQ(seen, std::vector<SeenWindow>{Dialog(kLicense)});
+    EXPECT_EQ(LastLine(), kSucceeded);
+}
+
 struct EmptyAgreementCase {
     const char* name;
     const char* licfile;
@@ -243,7 +271,7 @@ class EmptyAgreementTest : public UiRunTest,
 
 TEST_P(EmptyAgreementTest, ShowsAnEmptyBoxThatCanBeAccepted)
 {
-    WriteFileBytes(cd / "empty.txt", "");
+    WriteFileBytes(CdFile("empty.txt"), "");
     WriteSettings(std::string("runmode=1\r\ndisplic=1\r\nlicfile=") + GetParam().licfile + "\r\n");
     std::vector<SeenWindow> seen;
     EXPECT_EQ(Run({IDC_AGREE}, &seen), 0u);
@@ -332,7 +360,7 @@ TEST_F(UiRunTest, NtMessageOfTheSettings)
 {
     UseVersion("nt40");
     WineVersionOverride version(exe, "nt40");
-    WriteFileBytes(cd / "Install.ini", "[Install]\r\nprdcode=2\r\nrunmode=0\r\nprdkey=" +
+    WriteFileBytes(CdFile("Install.ini"), "[Install]\r\nprdcode=2\r\nrunmode=0\r\nprdkey=" +
                                            product.Path() +
                                            "\r\n[Messages]\r\ncaption=Bulwark Test Setup\r\n"
                                            "NTMsg=Please use Windows 2000 or later.\r\n");

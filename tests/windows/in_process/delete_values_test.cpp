@@ -1,5 +1,6 @@
 // Registry value removal on the real registry: the DelReg list and its separators, the
-// numbered value entries, the two roots, and the section that stops the removal.
+// numbered value entries (the same as a literal loop from Count down to 1 reads, however
+// large Count), the two roots, and the sections that stop or are passed over.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "actions/delete_values.h"
-#include "protect/records.h"
+#include "base/run_context.h"
+#include "settings/profile_reader.h"
 #include "support/import_hook.h"
 #include "support/install_cd.h"
+#include "support/protected_ini.h"
 #include "support/registry.h"
 #include "support/ui_driver.h"
 
@@ -167,34 +170,116 @@ TEST_F(DeleteListedRegistryValuesTest, StopIsNotShownInSilentMode)
     EXPECT_EQ(install.log.Lines(), std::vector<std::string>{kPathNotFound});
 }
 
-// Writes a protected text entry (header "_<name>" and enciphered data) as the release tool
-// does.
-void WriteProtectedText(const std::string& file, const char* section, const char* name,
-                        const std::string& text)
-{
-    ProtectedEntryHeader header;
-    std::vector<unsigned char> data(text.size());
-    ASSERT_EQ(SealProtectedEntry(text.data(), static_cast<uint32_t>(text.size()), 1, &header,
-                                 data.data()),
-              0);
-    std::string headerName = std::string("_") + name;
-    ASSERT_TRUE(WritePrivateProfileStructA(section, headerName.c_str(), &header, sizeof(header),
-                                           file.c_str()));
-    ASSERT_TRUE(WritePrivateProfileStructA(section, name, data.data(),
-                                           static_cast<UINT>(data.size()), file.c_str()));
-}
-
 TEST_F(DeleteListedRegistryValuesTest, ProtectedEntriesAreReadLikePlainOnes)
 {
     install.WriteSettings("[PostInstall]\r\n[sealed]\r\nCount=1\r\nhkey=hklm\r\n");
     std::string file = install.cd / "Install.ini";
-    WriteProtectedText(file, "PostInstall", "DelReg", "sealed");
-    WriteProtectedText(file, "sealed", "RegPath", lm.Path());
-    WriteProtectedText(file, "sealed", "Reg_1", "A2");
+    WriteProtectedEntry(file, "PostInstall", "DelReg", "sealed");
+    WriteProtectedEntry(file, "sealed", "RegPath", lm.Path());
+    WriteProtectedEntry(file, "sealed", "Reg_1", "A2");
     std::vector<std::string> deleted;
     EXPECT_EQ(Run(&deleted), 1);
     EXPECT_EQ(deleted, std::vector<std::string>{"A2"});
     EXPECT_EQ(Names(HKEY_LOCAL_MACHINE, lm.Path()), (std::set<std::string>{"", "A1", "A3"}));
+}
+
+// ---- The numbered entries read by what the section holds -----------------------------------
+
+// The literal reading of a section: every Reg_<n> from Count down to 1, each read as the
+// settings reader reads it. The removal must delete exactly these names, in this order.
+std::vector<std::string> LiteralDeletions(const RunContext& context, const char* section)
+{
+    std::vector<std::string> names;
+    int count = 0;
+    if (!ReadSettingNumber(context, section, "Count", &count))
+        return names;
+    for (int n = count; n >= 1; --n) {
+        char entry[32];
+        wsprintfA(entry, "Reg_%d", n);
+        char value[260];
+        if (ReadSettingText(context, section, entry, value, sizeof(value)) && value[0])
+            names.push_back(value);
+    }
+    return names;
+}
+
+struct EntryCase {
+    const char* name;
+    const char* entries;  // the lines of section [s] after Count, hkey and RegPath
+    int count;
+    std::vector<std::string> deletions;
+    // Also a sealed Reg_2 ("Sealed2") and a Reg_3 of which only the header entry is left.
+    bool sealed = false;
+};
+
+class NumberedEntryTest : public DeleteListedRegistryValuesTest,
+                          public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(NumberedEntryTest, DeletesWhatTheLiteralLoopDeletesInItsOrder)
+{
+    const EntryCase& c = GetParam();
+    install.WriteSettings("[PostInstall]\r\nDelReg=s\r\n[s]\r\nCount=" + std::to_string(c.count) +
+                          "\r\nhkey=hklm\r\nRegPath=" + lm.Path() + "\r\n" + c.entries);
+    std::string file = install.cd / "Install.ini";
+    if (c.sealed) {
+        WriteProtectedEntry(file, "s", "Reg_2", "Sealed2");
+        // A header entry without its data entry reads as absent.
+        WriteProtectedEntry(file, "s", "Reg_3", "Sealed3");
+        WritePrivateProfileStringA("s", "Reg_3", nullptr, file.c_str());
+    }
+    std::vector<std::string> literal = LiteralDeletions(install.context, "s");
+    EXPECT_EQ(literal, c.deletions) << "the case does not read as it says";
+    std::vector<std::string> deleted;
+    EXPECT_EQ(Run(&deleted), 1);
+    EXPECT_EQ(deleted, literal);
+    EXPECT_TRUE(install.log.Lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, NumberedEntryTest,
+    ::testing::Values(
+        EntryCase{"gapsAndOrder", "Reg_2=B\r\nReg_5=E\r\nReg_4=D\r\n", 5, {"E", "D", "B"}},
+        EntryCase{"nameInAnyLetterCase", "reg_3=C\r\nREG_1=A\r\nrEg_2=B\r\n", 3, {"C", "B", "A"}},
+        EntryCase{"onlyTheNumbersUpToCount", "Reg_1=A\r\nReg_3=C\r\nReg_30=X\r\n", 2, {"A"}},
+        EntryCase{"noNumberBelowOne", "Reg_0=X\r\nReg_-1=Y\r\nReg_1=A\r\n", 3, {"A"}},
+        EntryCase{"noOtherSpelling", "Reg_02=X\r\nReg_+1=Y\r\nReg_1x=Z\r\nReg_=W\r\nReg_ 2=V\r\n"
+                  "Reg1=U\r\nReg_2=B\r\n", 3, {"B"}},
+        // 4294967297 would wrap around to 1 in 32 bits.
+        EntryCase{"noNumberThatWrapsAround", "Reg_4294967297=X\r\nReg_99999999999999=Y\r\n", 5, {}},
+        EntryCase{"firstOfTwoEntriesOfOneName", "Reg_1=First\r\nreg_1=Second\r\nReg_1=Third\r\n",
+                  1, {"First"}},
+        EntryCase{"blanksAroundTheName", " Reg_2 = Spaced\r\nReg_1=A\r\n", 2, {"Spaced", "A"}},
+        EntryCase{"emptyAndMissingValues", "Reg_3=\r\nReg_2\r\nReg_1=A\r\n", 3, {"A"}},
+        EntryCase{"protected", "Reg_1=A\r\n", 3, {"Sealed2", "A"}, true},
+        EntryCase{"noEntries", "", 1000, {}}),
+    [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DeleteListedRegistryValuesTest, LargestCountEndsAtOnce)
+{
+    install.WriteSettings("[PostInstall]\r\nDelReg=s\r\n[s]\r\nCount=2147483647\r\nhkey=hklm\r\n"
+                          "RegPath=" + lm.Path() + "\r\nReg_1=A1\r\nReg_2147483647=A2\r\n"
+                          "Reg_2147483648=A3\r\n");
+    std::vector<std::string> deleted;
+    EXPECT_EQ(Run(&deleted), 1);
+    EXPECT_EQ(deleted, (std::vector<std::string>{"A2", "A1"}));
+    EXPECT_EQ(Names(HKEY_LOCAL_MACHINE, lm.Path()), (std::set<std::string>{"", "A3"}));
+}
+
+TEST_F(DeleteListedRegistryValuesTest, SectionTooLargeToListIsReportedAndPassedOver)
+{
+    // About 48 KB of entry names, more than the list read takes.
+    std::string huge = "[huge]\r\nCount=3000\r\nhkey=hklm\r\nRegPath=" + lm.Path() + "\r\n";
+    for (int n = 1; n <= 3000; ++n)
+        huge += "Reg_" + std::to_string(n) + "_and_a_long_tail=x\r\n";
+    huge += "Reg_1=A1\r\n";
+    install.WriteSettings(Settings("huge second") + huge);
+    std::vector<std::string> deleted;
+    EXPECT_EQ(Run(&deleted), 1);
+    EXPECT_EQ(deleted, std::vector<std::string>{"C1"});
+    EXPECT_EQ(Names(HKEY_LOCAL_MACHINE, lm.Path()), kAllLm);
+    EXPECT_EQ(install.log.Lines(),
+              std::vector<std::string>{
+                  "Error (37): Too many entries in the section of values to delete : huge"});
 }
 
 }  // namespace

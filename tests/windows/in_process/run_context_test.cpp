@@ -11,6 +11,7 @@
 #include "base/holder.h"
 #include "base/run_context.h"
 #include "settings/settings_copy.h"
+#include "support/files.h"
 #include "support/import_hook.h"
 #include "support/progress_log.h"
 #include "support/registry.h"
@@ -182,6 +183,100 @@ TEST_F(SetLoggedValueTest, FailureLogsTheValueName)
     }
     EXPECT_EQ(ProgressLog(context.logKeyPath).Line(0),
               "Error (36) setting the key value :  PreinstCount");
+}
+
+// ---- The settings copy --------------------------------------------------------------------
+
+// Windows carries a read-only source's attribute to the copy (every file on a CD is
+// read-only); Wine's CopyFileA does not, so the copy is given it here as Windows would.
+BOOL WINAPI CopyLikeWindows(LPCSTR source, LPCSTR destination, BOOL failIfExists)
+{
+    if (!ImportHook<CopyLikeWindows>::Original()(source, destination, failIfExists))
+        return FALSE;
+    DWORD attributes = GetFileAttributesA(source);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(destination, FILE_ATTRIBUTE_READONLY);
+    return TRUE;
+}
+
+// A CD folder with Install.ini, and a temporary folder of the test's own for the copy.
+class SettingsCopyTest : public ::testing::Test {
+protected:
+    ScratchDir cd{"copy cd"};
+    ScratchDir temp{"copy temp"};
+    RunContext context;
+    std::string savedTmp;
+
+    void SetUp() override
+    {
+        char saved[MAX_PATH] = {};
+        GetEnvironmentVariableA("TMP", saved, MAX_PATH);
+        savedTmp = saved;
+        SetEnvironmentVariableA("TMP", temp.Path().c_str());
+        lstrcpyA(context.cdDir, cd.Path().c_str());
+        WriteFileBytes(cd / "Install.ini", "[PostInstall]\r\nWait=1\r\n");
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableA("TMP", savedTmp.empty() ? nullptr : savedTmp.c_str());
+    }
+};
+
+TEST_F(SettingsCopyTest, CopyOfAReadOnlyFileIsDeletedAtTheEnd)
+{
+    ASSERT_TRUE(SetFileAttributesA((cd / "Install.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        ImportHook<CopyLikeWindows> hook("kernel32.dll", "CopyFileA");
+        ASSERT_TRUE(hook.Installed());
+        MakeSettingsCopy(context);
+    }
+    std::string copy = context.settingsCopyPath;
+    ASSERT_EQ(copy.rfind(temp.Path(), 0), 0u) << copy;
+    EXPECT_FALSE(GetFileAttributesA(copy.c_str()) & FILE_ATTRIBUTE_READONLY);
+    DeleteSettingsCopy(context);
+    EXPECT_TRUE(ListDir(temp.Path()).empty());
+    EXPECT_TRUE(FileExists(cd / "Install.ini"));
+}
+
+TEST_F(SettingsCopyTest, HeldCopyLetsReadersInAndKeepsWritersAndDeletersOut)
+{
+    MakeSettingsCopy(context);
+    std::string copy = context.settingsCopyPath;
+    ASSERT_EQ(copy.rfind(temp.Path(), 0), 0u) << copy;
+    HandleHolder held(HoldSettingsFile(context));
+    ASSERT_TRUE(held.Valid());
+
+    EXPECT_FALSE(DeleteFileA(copy.c_str()));
+    HandleHolder writer(NullIfInvalid(CreateFileA(copy.c_str(), GENERIC_WRITE,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                  nullptr, OPEN_EXISTING, 0, nullptr)));
+    EXPECT_FALSE(writer.Valid());
+    EXPECT_FALSE(MoveFileA(copy.c_str(), (copy + ".moved").c_str()));
+    HandleHolder reader(NullIfInvalid(CreateFileA(copy.c_str(), GENERIC_READ,
+                                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                                  nullptr)));
+    EXPECT_TRUE(reader.Valid());
+    reader.Reset();
+    EXPECT_EQ(GetPrivateProfileIntA("PostInstall", "Wait", -1, copy.c_str()), 1);
+    // Attributes are no data: another process may make the copy read-only meanwhile.
+    EXPECT_TRUE(SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    held.Reset();
+    DeleteSettingsCopy(context);
+    EXPECT_TRUE(ListDir(temp.Path()).empty());
+}
+
+TEST_F(SettingsCopyTest, InstallIniItselfIsHeldWhenThereIsNoCopyAndStays)
+{
+    // No temporary folder to copy to: the settings are read from Install.ini itself.
+    SetEnvironmentVariableA("TMP", (temp / "missing").c_str());
+    MakeSettingsCopy(context);
+    EXPECT_EQ(std::string(context.settingsCopyPath), cd / "Install.ini");
+    HandleHolder held(HoldSettingsFile(context));
+    EXPECT_TRUE(held.Valid());
+    held.Reset();
+    DeleteSettingsCopy(context);
+    EXPECT_TRUE(FileExists(cd / "Install.ini"));
 }
 
 }  // namespace

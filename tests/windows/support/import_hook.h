@@ -10,8 +10,7 @@
 
 namespace testsupport {
 
-template <auto Replacement>
-class ImportHook {
+template <auto Replacement> class ImportHook {
 public:
     using Function = decltype(Replacement);
 

@@ -67,15 +67,18 @@ std::vector<std::string> ProgressLog::Values() const
     std::vector<std::string> values;
     for (const std::string& name : ValueNames(HKEY_LOCAL_MACHINE, key_)) {
         RegValue value = ReadValue(HKEY_LOCAL_MACHINE, key_, name);
-        values.push_back(name + "=" +
-                         (value.type == REG_DWORD ? std::to_string(AsDword(value))
-                                                  : StoredText(value)));
+        values.push_back(
+            name + "=" +
+            (value.type == REG_DWORD ? std::to_string(AsDword(value)) : StoredText(value)));
     }
     std::sort(values.begin(), values.end());
     return values;
 }
 
-bool ProgressLog::Empty() const { return ValueNames(HKEY_LOCAL_MACHINE, key_).empty(); }
+bool ProgressLog::Empty() const
+{
+    return ValueNames(HKEY_LOCAL_MACHINE, key_).empty();
+}
 
 void ProgressLog::WriteEarlier(DWORD counter,
                                const std::vector<std::pair<DWORD, std::string>>& lines) const

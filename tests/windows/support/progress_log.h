@@ -14,7 +14,7 @@ namespace testsupport {
 class ProgressLog {
 public:
     // logKey: the path of the log key below HKEY_LOCAL_MACHINE.
-    explicit ProgressLog(std::string logKey) : key_(std::move(logKey)) {}
+    explicit ProgressLog(std::string logKey) : key_(std::move(logKey)) { }
 
     const std::string& Key() const { return key_; }
     // The text of line number (without the zero the registry may add); "<none>" when the

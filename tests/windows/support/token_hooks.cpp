@@ -12,8 +12,8 @@ namespace {
 TokenHooks* g_hooks;
 
 BOOL WINAPI HookOpenToken(HANDLE process, DWORD access, PHANDLE token);
-BOOL WINAPI HookTokenInfo(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVOID buffer,
-                          DWORD length, PDWORD needed);
+BOOL WINAPI HookTokenInfo(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVOID buffer, DWORD length,
+                          PDWORD needed);
 HGLOBAL WINAPI HookGlobalAlloc(UINT flags, SIZE_T size);
 HGLOBAL WINAPI HookGlobalFree(HGLOBAL block);
 BOOL WINAPI HookAllocSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD a0, DWORD a1,
@@ -33,8 +33,8 @@ BOOL WINAPI HookOpenToken(HANDLE process, DWORD access, PHANDLE token)
     return ok;
 }
 
-BOOL WINAPI HookTokenInfo(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVOID buffer,
-                          DWORD length, PDWORD needed)
+BOOL WINAPI HookTokenInfo(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVOID buffer, DWORD length,
+                          PDWORD needed)
 {
     if (g_hooks->failAt == FailAt::SizeQuery && !buffer) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -80,8 +80,8 @@ BOOL WINAPI HookAllocSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD 
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    BOOL ok = ImportHook<HookAllocSid>::Original()(authority, count, a0, a1, a2, a3, a4, a5, a6,
-                                                   a7, sid);
+    BOOL ok =
+        ImportHook<HookAllocSid>::Original()(authority, count, a0, a1, a2, a3, a4, a5, a6, a7, sid);
     if (ok)
         g_hooks->events.push_back({"alloc sid", *sid});
     return ok;
@@ -101,8 +101,7 @@ BOOL WINAPI HookCloseHandle(HANDLE handle)
 
 bool IsRelease(const TokenEvent& event)
 {
-    return event.first == "close token" || event.first == "free block" ||
-           event.first == "free sid";
+    return event.first == "close token" || event.first == "free block" || event.first == "free sid";
 }
 
 }  // namespace
@@ -127,7 +126,7 @@ void GroupList::WriteTo(void* block) const
     auto* groups = static_cast<TOKEN_GROUPS*>(block);
     groups->GroupCount = static_cast<DWORD>(entries_.size());
     BYTE* sids = static_cast<BYTE*>(block) + offsetof(TOKEN_GROUPS, Groups) +
-                 entries_.size() * sizeof(SID_AND_ATTRIBUTES);
+        entries_.size() * sizeof(SID_AND_ATTRIBUTES);
     for (size_t i = 0; i < entries_.size(); ++i) {
         DWORD length = GetLengthSid(entries_[i].first);
         CopySid(length, sids, entries_[i].first);
@@ -138,13 +137,13 @@ void GroupList::WriteTo(void* block) const
 }
 
 struct TokenHookPatches::Patches {
-    ImportHook<HookOpenToken> openToken{"advapi32.dll", "OpenProcessToken"};
-    ImportHook<HookTokenInfo> tokenInfo{"advapi32.dll", "GetTokenInformation"};
-    ImportHook<HookGlobalAlloc> globalAlloc{"kernel32.dll", "GlobalAlloc"};
-    ImportHook<HookGlobalFree> globalFree{"kernel32.dll", "GlobalFree"};
-    ImportHook<HookAllocSid> allocSid{"advapi32.dll", "AllocateAndInitializeSid"};
-    ImportHook<HookFreeSid> freeSid{"advapi32.dll", "FreeSid"};
-    ImportHook<HookCloseHandle> closeHandle{"kernel32.dll", "CloseHandle"};
+    ImportHook<HookOpenToken> openToken {"advapi32.dll", "OpenProcessToken"};
+    ImportHook<HookTokenInfo> tokenInfo {"advapi32.dll", "GetTokenInformation"};
+    ImportHook<HookGlobalAlloc> globalAlloc {"kernel32.dll", "GlobalAlloc"};
+    ImportHook<HookGlobalFree> globalFree {"kernel32.dll", "GlobalFree"};
+    ImportHook<HookAllocSid> allocSid {"advapi32.dll", "AllocateAndInitializeSid"};
+    ImportHook<HookFreeSid> freeSid {"advapi32.dll", "FreeSid"};
+    ImportHook<HookCloseHandle> closeHandle {"kernel32.dll", "CloseHandle"};
 };
 
 TokenHookPatches::TokenHookPatches(TokenHooks* hooks)
@@ -159,8 +158,8 @@ bool TokenHookPatches::Installed() const
 {
     const Patches& p = *patches_;
     return p.openToken.Installed() && p.tokenInfo.Installed() && p.globalAlloc.Installed() &&
-           p.globalFree.Installed() && p.allocSid.Installed() && p.freeSid.Installed() &&
-           p.closeHandle.Installed();
+        p.globalFree.Installed() && p.allocSid.Installed() && p.freeSid.Installed() &&
+        p.closeHandle.Installed();
 }
 
 std::vector<TokenEvent> ReleasesFor(const std::vector<TokenEvent>& events)
