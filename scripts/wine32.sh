@@ -62,3 +62,44 @@ install_wine32() {
 ensure_wine32() {
   wine32_installed || install_wine32
 }
+
+# use_wine KIND: the Wine and the kind of Windows that the next session runs programs on.
+#   wine64   the host's wine64: 64-bit Windows for the x86_64 build
+#   wow64    the 32-bit Wine's 64-bit Windows: a 32-bit program runs as on 64-bit Windows
+#            (IsWow64Process, the 32-bit registry view, syswow64)
+#   win32    the 32-bit Wine's 32-bit Windows (WINEARCH=win32): no 64-bit side at all
+# Sets WINE (runs a program), WINE64 (the 64-bit loader, for what 64-bit Windows itself shows;
+# empty on 32-bit Windows), WINE_INIT, WINESERVER and WINE_WINDOWS (a few words for people).
+use_wine() {
+  unset WINEARCH
+  case $1 in
+    wine64)
+      WINE=/usr/lib/wine/wine64 WINE64=$WINE WINE_INIT=$WINE WINESERVER=/usr/lib/wine/wineserver
+      WINE_WINDOWS="64-bit Windows (the host's wine64)" ;;
+    wow64 | win32)
+      ensure_wine32 || return 1
+      WINE=$PWD/scripts/wine32/wine WINE64=$PWD/scripts/wine32/wine64
+      WINESERVER=$PWD/scripts/wine32/wineserver
+      if [ "$1" = wow64 ]; then
+        WINE_INIT=$WINE64
+        WINE_WINDOWS="64-bit Windows, the program in its 32-bit part (WOW64; 32-bit Wine under qemu-i386)"
+      else
+        WINE_INIT=$WINE WINE64=
+        export WINEARCH=win32
+        WINE_WINDOWS="32-bit Windows (32-bit Wine under qemu-i386)"
+      fi ;;
+    *)
+      echo "use_wine: no Wine called '$1' (wine64, wow64, win32)" >&2
+      return 1 ;;
+  esac
+}
+
+# wine_prefix BUILD_DIR KIND: the Wine prefix of a build folder for a kind of Windows. The
+# x86_64 build keeps the one prefix it always had.
+wine_prefix() {
+  if [ "$2" = wine64 ]; then
+    echo "$PWD/$1/wineprefix"
+  else
+    echo "$PWD/$1/wineprefix-$2"
+  fi
+}
