@@ -103,3 +103,10 @@ wine_prefix() {
     echo "$PWD/$1/wineprefix-$2"
   fi
 }
+
+# start_wine_session BUILD_DIR KIND: a session (lib.sh) of that Wine in the build folder's
+# prefix for it; stop_session ends it.
+start_wine_session() {
+  use_wine "$2" || return 1
+  start_session "$(wine_prefix "$1" "$2")"
+}
