@@ -13,6 +13,7 @@ SETUP_PACKAGES=(
   cmake ninja-build clang libclang-rt-14-dev python3
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb xauth fonts-wine imagemagick
+  debootstrap
   googletest libgtest-dev libbenchmark-dev libssl-dev
 )
 
