@@ -6,10 +6,15 @@
 
 #include <stdint.h>
 
+inline uint16_t LoadLittleEndian16(const unsigned char* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
 inline uint32_t LoadLittleEndian32(const unsigned char* bytes)
 {
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+        (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 inline void StoreLittleEndian32(unsigned char* bytes, uint32_t value)

@@ -10,7 +10,8 @@ namespace {
 // kept in the object, every store to the destination (which may alias anything) would force
 // them back to memory. Always inlined: at -Os, which setup.exe is built with, GCC would
 // otherwise call it for every key byte with the positions spilled to the stack.
-__attribute__((always_inline)) inline unsigned StepKeyStream(unsigned char* permutation, unsigned& x, unsigned& y)
+__attribute__((always_inline)) inline unsigned StepKeyStream(unsigned char* permutation,
+                                                             unsigned& x, unsigned& y)
 {
     x = (x + 1) & 0xFF;
     const unsigned atX = permutation[x];
@@ -23,8 +24,8 @@ __attribute__((always_inline)) inline unsigned StepKeyStream(unsigned char* perm
 
 // One data byte of a depth-1 pass: the plain byte joins the feedback, then the pair (a, b)
 // maps it to (feedback ^ a) + b.
-__attribute__((always_inline)) inline unsigned char EncryptByte(unsigned char* permutation, unsigned& x,
-                                                               unsigned& y, unsigned& chain, unsigned plain)
+__attribute__((always_inline)) inline unsigned char
+EncryptByte(unsigned char* permutation, unsigned& x, unsigned& y, unsigned& chain, unsigned plain)
 {
     chain ^= plain;
     const unsigned a = StepKeyStream(permutation, x, y);
@@ -32,8 +33,10 @@ __attribute__((always_inline)) inline unsigned char EncryptByte(unsigned char* p
     return static_cast<unsigned char>((chain ^ a) + b);
 }
 
-__attribute__((always_inline)) inline unsigned char DecryptByte(unsigned char* permutation, unsigned& x,
-                                                               unsigned& y, unsigned& chain, unsigned enciphered)
+__attribute__((always_inline)) inline unsigned char DecryptByte(unsigned char* permutation,
+                                                                unsigned& x, unsigned& y,
+                                                                unsigned& chain,
+                                                                unsigned enciphered)
 {
     const unsigned a = StepKeyStream(permutation, x, y);
     const unsigned b = StepKeyStream(permutation, x, y);
@@ -45,13 +48,8 @@ __attribute__((always_inline)) inline unsigned char DecryptByte(unsigned char* p
 }  // namespace
 
 ProtectCipher::ProtectCipher(const unsigned char* key, int32_t keyLength, int32_t requestedDepth)
-    : ready(false),
-      i(0),
-      j(0),
-      depth(requestedDepth > 1 ? requestedDepth : 1),
-      layerKeysA(inlineKeysA),
-      layerKeysB(inlineKeysB),
-      feedback(0)
+    : ready(false), i(0), j(0), depth(requestedDepth > 1 ? requestedDepth : 1),
+      layerKeysA(inlineKeysA), layerKeysB(inlineKeysB), feedback(0)
 {
     if (depth > kInlineLayers) {
         // A failed allocation leaves a null work area: Decrypt then refuses to run.
@@ -131,8 +129,8 @@ bool ProtectCipher::Decrypt(const void* source, void* destination, uint32_t leng
 // more bytes is worth a fifth of the speed. They are kept out of line: inlined next to the
 // loops of the deeper layers, Clang runs out of registers and reloads the pass's pointers for
 // every byte. Each byte is read before its own result is written, so in place is sound.
-__attribute__((noinline)) void ProtectCipher::EncryptOneLayer(const unsigned char* in, unsigned char* out,
-                                                             uint32_t length)
+__attribute__((noinline)) void ProtectCipher::EncryptOneLayer(const unsigned char* in,
+                                                              unsigned char* out, uint32_t length)
 {
     unsigned char* state = permutation;
     unsigned x = i;
@@ -151,8 +149,8 @@ __attribute__((noinline)) void ProtectCipher::EncryptOneLayer(const unsigned cha
     feedback = static_cast<unsigned char>(chain);
 }
 
-__attribute__((noinline)) void ProtectCipher::DecryptOneLayer(const unsigned char* in, unsigned char* out,
-                                                             uint32_t length)
+__attribute__((noinline)) void ProtectCipher::DecryptOneLayer(const unsigned char* in,
+                                                              unsigned char* out, uint32_t length)
 {
     unsigned char* state = permutation;
     unsigned x = i;

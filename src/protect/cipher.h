@@ -9,8 +9,7 @@
 
 #include <stdint.h>
 
-class ProtectCipher
-{
+class ProtectCipher {
 public:
     // Runs the key schedule over keyLength bytes of key and draws the first key byte as the
     // feedback seed. A depth below 2 gives depth 1. A missing key or a keyLength below 1

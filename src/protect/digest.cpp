@@ -15,18 +15,18 @@ inline uint32_t RotateLeft(uint32_t value, int bits)
 // newest state word, can start before b is known: this shortens the dependency chain from
 // one step to the next, which bounds MD5's speed. F and I take the equivalent forms with one
 // operation fewer; G's two halves have no bit in common, so they can be added one by one.
-#define MD5_STEP_F(a, b, c, d, word, constant, shift)                    \
-    (a) += (word) + (constant) + ((d) ^ ((b) & ((c) ^ (d))));            \
+#define MD5_STEP_F(a, b, c, d, word, constant, shift)                                              \
+    (a) += (word) + (constant) + ((d) ^ ((b) & ((c) ^ (d))));                                      \
     (a) = RotateLeft((a), (shift)) + (b)
-#define MD5_STEP_G(a, b, c, d, word, constant, shift)                    \
-    (a) += (word) + (constant) + ((c) & ~(d));                           \
-    (a) += (b) & (d);                                                    \
+#define MD5_STEP_G(a, b, c, d, word, constant, shift)                                              \
+    (a) += (word) + (constant) + ((c) & ~(d));                                                     \
+    (a) += (b) & (d);                                                                              \
     (a) = RotateLeft((a), (shift)) + (b)
-#define MD5_STEP_H(a, b, c, d, word, constant, shift)                    \
-    (a) += (word) + (constant) + ((b) ^ ((c) ^ (d)));                    \
+#define MD5_STEP_H(a, b, c, d, word, constant, shift)                                              \
+    (a) += (word) + (constant) + ((b) ^ ((c) ^ (d)));                                              \
     (a) = RotateLeft((a), (shift)) + (b)
-#define MD5_STEP_I(a, b, c, d, word, constant, shift)                    \
-    (a) += (word) + (constant) + ((c) ^ ((b) | ~(d)));                   \
+#define MD5_STEP_I(a, b, c, d, word, constant, shift)                                              \
+    (a) += (word) + (constant) + ((c) ^ ((b) | ~(d)));                                             \
     (a) = RotateLeft((a), (shift)) + (b)
 
 // The message words are read where they lie in the block, without a copy to a local array.
@@ -206,7 +206,8 @@ int ComputeDigest(const void* data, uint32_t length, unsigned char* digest, uint
     return 0;
 }
 
-int VerifyDigest(const void* data, uint32_t length, const unsigned char* expected, uint32_t expectedSize)
+int VerifyDigest(const void* data, uint32_t length, const unsigned char* expected,
+                 uint32_t expectedSize)
 {
     if (!expected)
         return -1;

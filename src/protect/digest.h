@@ -16,12 +16,12 @@ int ComputeDigest(const void* data, uint32_t length, unsigned char* digest, uint
 
 // 0 when the MD5 of length bytes of data equals the 16 bytes at expected; -1 when it differs
 // or for the arguments ComputeDigest refuses.
-int VerifyDigest(const void* data, uint32_t length, const unsigned char* expected, uint32_t expectedSize);
+int VerifyDigest(const void* data, uint32_t length, const unsigned char* expected,
+                 uint32_t expectedSize);
 
 // A digest over pieces, for a record whose digest field must count as zeros without the
 // record being changed. Begin, Update any number of times, then Finish.
-struct DigestContext
-{
+struct DigestContext {
     uint32_t state[4];
     uint64_t byteCount;
     unsigned char pending[64];  // the bytes of an unfinished 64-byte block

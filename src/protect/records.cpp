@@ -14,7 +14,8 @@ namespace {
 // included, without the terminating zero.
 const int32_t kKeyLength = 38;
 static_assert(sizeof(SETUP_INI_ENTRY_KEY) - 1 == kKeyLength, "INI entry key is 38 characters");
-static_assert(sizeof(SETUP_REGISTRY_RECORD_KEY) - 1 == kKeyLength, "registry record key is 38 characters");
+static_assert(sizeof(SETUP_REGISTRY_RECORD_KEY) - 1 == kKeyLength,
+              "registry record key is 38 characters");
 
 const unsigned char* IniEntryKey()
 {
@@ -28,8 +29,8 @@ const unsigned char* RegistryRecordKey()
 
 // The capacity check and the deciphering shared by both Open operations, after their own
 // checks have passed.
-int DecipherPayload(const unsigned char* key, const void* payload, uint32_t length, uint32_t valueType,
-                    void* destination, uint32_t* size, uint32_t* valueTypeOut)
+int DecipherPayload(const unsigned char* key, const void* payload, uint32_t length,
+                    uint32_t valueType, void* destination, uint32_t* size, uint32_t* valueTypeOut)
 {
     if (valueTypeOut)
         *valueTypeOut = valueType;
@@ -49,7 +50,8 @@ int DecipherPayload(const unsigned char* key, const void* payload, uint32_t leng
 
 }  // namespace
 
-int SealRegistryRecord(const void* payload, uint32_t length, uint32_t valueType, unsigned char* record)
+int SealRegistryRecord(const void* payload, uint32_t length, uint32_t valueType,
+                       unsigned char* record)
 {
     if (!record || length > 0xFFFFFFFFu - kRecordHeaderSize)
         return kErrorEncryptionFailed;
@@ -73,14 +75,15 @@ int SealRegistryRecord(const void* payload, uint32_t length, uint32_t valueType,
     return 0;
 }
 
-int CheckRegistryRecord(const unsigned char* record, uint32_t length)
+uint32_t VerifyRegistryRecord(const unsigned char* record, uint32_t length)
 {
     if (!record || length < kRecordHeaderSize)
-        return kErrorInvalidData;
+        return kCheckTooShort;
+    uint32_t failed = 0;
     if (LoadLittleEndian32(record + 0) != kProtectedMagic)
-        return kErrorInvalidData;
+        failed |= kCheckMagic;
     if (LoadLittleEndian32(record + 8) != length - kRecordHeaderSize)
-        return kErrorInvalidData;
+        failed |= kCheckSize;
 
     // The digest was taken while its own field held zeros: feed zeros in its place rather
     // than change the caller's record.
@@ -96,7 +99,29 @@ int CheckRegistryRecord(const unsigned char* record, uint32_t length)
     unsigned char difference = 0;
     for (uint32_t n = 0; n < kDigestSize; ++n)
         difference |= static_cast<unsigned char>(digest[n] ^ record[16 + n]);
-    return difference ? kErrorInvalidData : 0;
+    if (difference)
+        failed |= kCheckDigest;
+    return failed;
+}
+
+uint32_t VerifyProtectedEntry(const void* data, uint32_t dataLength,
+                              const ProtectedEntryHeader* header)
+{
+    if (!header)
+        return kCheckNoHeader;
+    uint32_t failed = 0;
+    if (VerifyDigest(data, dataLength, header->digest, kDigestSize) != 0)
+        failed |= kCheckDigest;
+    if (dataLength != header->size)
+        failed |= kCheckSize;
+    if (header->magic != kProtectedMagic)
+        failed |= kCheckMagic;
+    return failed;
+}
+
+int CheckRegistryRecord(const unsigned char* record, uint32_t length)
+{
+    return VerifyRegistryRecord(record, length) ? kErrorInvalidData : 0;
 }
 
 int OpenRegistryRecord(const unsigned char* record, uint32_t recordLength, void* destination,
@@ -106,8 +131,9 @@ int OpenRegistryRecord(const unsigned char* record, uint32_t recordLength, void*
         return kErrorInvalidParameter;
     if (CheckRegistryRecord(record, recordLength) != 0)
         return kErrorInvalidData;
-    return DecipherPayload(RegistryRecordKey(), record + kRecordHeaderSize, recordLength - kRecordHeaderSize,
-                           LoadLittleEndian32(record + 12), destination, size, valueType);
+    return DecipherPayload(RegistryRecordKey(), record + kRecordHeaderSize,
+                           recordLength - kRecordHeaderSize, LoadLittleEndian32(record + 12),
+                           destination, size, valueType);
 }
 
 int OpenProtectedEntry(const void* data, uint32_t dataLength, const ProtectedEntryHeader* header,
@@ -116,12 +142,10 @@ int OpenProtectedEntry(const void* data, uint32_t dataLength, const ProtectedEnt
     // Without a capacity there is no telling how much the destination can take.
     if (destination && !size)
         return kErrorInvalidParameter;
-    if (!header)
+    if (VerifyProtectedEntry(data, dataLength, header) != 0)
         return kErrorInvalidData;
-    if (VerifyDigest(data, dataLength, header->digest, kDigestSize) != 0 || dataLength != header->size ||
-        header->magic != kProtectedMagic)
-        return kErrorInvalidData;
-    return DecipherPayload(IniEntryKey(), data, header->size, header->valueType, destination, size, valueType);
+    return DecipherPayload(IniEntryKey(), data, header->size, header->valueType, destination, size,
+                           valueType);
 }
 
 int SealProtectedEntry(const void* payload, uint32_t length, uint32_t valueType,

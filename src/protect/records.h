@@ -44,29 +44,27 @@ const uint32_t kEntryHeaderSize = 36;
 
 // Win32 codes of the record operations, named here because these files stay free of
 // <windows.h>.
-const int kErrorInvalidParameter = 87;      // ERROR_INVALID_PARAMETER
-const int kErrorInvalidData = 13;           // ERROR_INVALID_DATA
-const int kErrorMoreData = 234;             // ERROR_MORE_DATA
-const int kErrorEncryptionFailed = 6000;    // ERROR_ENCRYPTION_FAILED
-const int kErrorDecryptionFailed = 6001;    // ERROR_DECRYPTION_FAILED
+const int kErrorInvalidParameter = 87;    // ERROR_INVALID_PARAMETER
+const int kErrorInvalidData = 13;         // ERROR_INVALID_DATA
+const int kErrorMoreData = 234;           // ERROR_MORE_DATA
+const int kErrorEncryptionFailed = 6000;  // ERROR_ENCRYPTION_FAILED
+const int kErrorDecryptionFailed = 6001;  // ERROR_DECRYPTION_FAILED
 
-struct ProtectedRecordHeader
-{
-    uint32_t magic;             // "QNRG"
-    uint32_t version;           // 1
-    uint32_t length;            // payload bytes after the header
-    uint32_t valueType;         // registry type of the plain value
-    unsigned char digest[16];   // MD5 of the whole record with this field zeroed
+struct ProtectedRecordHeader {
+    uint32_t magic;            // "QNRG"
+    uint32_t version;          // 1
+    uint32_t length;           // payload bytes after the header
+    uint32_t valueType;        // registry type of the plain value
+    unsigned char digest[16];  // MD5 of the whole record with this field zeroed
 };
 
-struct ProtectedEntryHeader
-{
-    uint32_t magic;             // "QNRG"
-    uint32_t version;           // 1; any value is accepted when read
-    uint32_t size;              // bytes of the data entry
-    uint32_t valueType;         // 1 text, 4 number, other raw bytes
-    uint32_t enciphered;        // nonzero: the data entry is enciphered
-    unsigned char digest[16];   // MD5 of the data entry's bytes as stored
+struct ProtectedEntryHeader {
+    uint32_t magic;            // "QNRG"
+    uint32_t version;          // 1; any value is accepted when read
+    uint32_t size;             // bytes of the data entry
+    uint32_t valueType;        // 1 text, 4 number, other raw bytes
+    uint32_t enciphered;       // nonzero: the data entry is enciphered
+    unsigned char digest[16];  // MD5 of the data entry's bytes as stored
 };
 
 static_assert(sizeof(ProtectedRecordHeader) == 32, "registry record header is 32 bytes");
@@ -87,11 +85,32 @@ static_assert(offsetof(ProtectedEntryHeader, digest) == 20, "entry digest at 20"
 // Fills record, a buffer of length + 32 bytes, with the protected registry record of the
 // payload. 0, or 6000 when the payload is missing or empty, record is missing or length + 32
 // does not fit in 32 bits.
-int SealRegistryRecord(const void* payload, uint32_t length, uint32_t valueType, unsigned char* record);
+int SealRegistryRecord(const void* payload, uint32_t length, uint32_t valueType,
+                       unsigned char* record);
 
-// 0 when the length bytes at record are a well-formed registry record: at least 32 bytes,
-// magic "QNRG", length field + 32 equal to the total, and the digest matching. 13 otherwise.
-// The version and valueType fields are not looked at.
+// The verdict of the checks on a protected form: 0 when every check passed, else the flags of
+// the checks that failed. Every check is made, so that a tool can name all that failed; the
+// operations below only ask whether the verdict is 0.
+enum ProtectedCheck {
+    kCheckTooShort = 1,  // record: fewer than its 32 header bytes (no other check is made)
+    kCheckMagic = 2,     // the magic is not "QNRG"
+    kCheckSize = 4,      // record: length field + 32 is not the total; entry: the data
+                         // entry's length is not the header's size
+    kCheckDigest = 8,    // the MD5 does not match the stored one
+    kCheckNoHeader = 16  // entry: no header given (no other check is made)
+};
+
+// The verdict on the length bytes at record as a registry record: at least 32 bytes, magic
+// "QNRG", length field + 32 equal to the total, and the digest matching. The version and
+// valueType fields are not looked at.
+uint32_t VerifyRegistryRecord(const unsigned char* record, uint32_t length);
+
+// The verdict on the data entry's dataLength bytes against its header: the digest of the bytes,
+// dataLength equal to the header's size, and the magic.
+uint32_t VerifyProtectedEntry(const void* data, uint32_t dataLength,
+                              const ProtectedEntryHeader* header);
+
+// 0 when VerifyRegistryRecord finds the record well-formed, 13 otherwise.
 int CheckRegistryRecord(const unsigned char* record, uint32_t length);
 
 // Checks a registry record like CheckRegistryRecord and deciphers its payload. size is in/out:
@@ -106,8 +125,9 @@ int OpenRegistryRecord(const unsigned char* record, uint32_t recordLength, void*
 // Checks the data entry's dataLength bytes against its header and deciphers them into
 // destination (which may be data itself). size and valueType are optional; size is in/out as
 // for OpenRegistryRecord, and destination is written only when size gives its capacity.
-// Returns 0; 13 for a digest mismatch (also for dataLength 0), a dataLength other than the
-// header's size, a magic other than "QNRG" or a missing header; 234 when the capacity is too
+// Returns 0; 13 when VerifyProtectedEntry finds a fault (a digest mismatch, also for
+// dataLength 0, a dataLength other than the header's size, a magic other than "QNRG" or a
+// missing header); 234 when the capacity is too
 // small (size holds the needed count); 87 for a destination without size; 6001 when
 // deciphering fails. On any failure destination is untouched.
 int OpenProtectedEntry(const void* data, uint32_t dataLength, const ProtectedEntryHeader* header,

@@ -22,11 +22,6 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int RunLog(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunRecord(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// Hexadecimal text of bytes (uppercase, no separators) and its reverse; blanks and commas
-// between byte pairs are allowed when parsing.
-std::string HexText(const unsigned char* data, size_t length);
-bool ParseHex(const std::string& text, std::vector<unsigned char>* bytes);
-
 }  // namespace preinst
 
 #endif

@@ -8,7 +8,8 @@ namespace preinst {
 
 // Reads the whole file. False with `error` set when it cannot be read; `missing` (optional)
 // then tells whether it does not exist at all.
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error, bool* missing = nullptr);
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error,
+                   bool* missing = nullptr);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that a run that is
 // interrupted leaves either the old file or the new one, whole. On failure the temporary file

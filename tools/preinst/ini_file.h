@@ -10,52 +10,52 @@
 namespace preinst {
 
 struct IniLine {
-  enum Kind { Blank, Comment, Section, Entry, Other };
-  std::string text;  // the line's bytes without its line end
-  std::string eol;   // "\r\n", "\n", "\r", or "" for a last line without one
-  Kind kind = Blank;
-  std::string name;   // section name (Section) or entry name (Entry), trimmed
-  std::string value;  // entry value (Entry), trimmed; quotes are kept here
+    enum Kind { Blank, Comment, Section, Entry, Other };
+    std::string text;  // the line's bytes without its line end
+    std::string eol;   // "\r\n", "\n", "\r", or "" for a last line without one
+    Kind kind = Blank;
+    std::string name;   // section name (Section) or entry name (Entry), trimmed
+    std::string value;  // entry value (Entry), trimmed; quotes are kept here
 };
 
 // Where an entry was found: indexes into IniFile::lines().
 struct IniEntryRef {
-  size_t line = 0;
-  size_t section = 0;  // the line of its section header
+    size_t line = 0;
+    size_t section = 0;  // the line of its section header
 };
 
 class IniFile {
- public:
-  IniFile() = default;
-  explicit IniFile(const std::string& bytes) { Parse(bytes); }
+public:
+    IniFile() = default;
+    explicit IniFile(const std::string& bytes) { Parse(bytes); }
 
-  void Parse(const std::string& bytes);
-  std::string Serialize() const;
+    void Parse(const std::string& bytes);
+    std::string Serialize() const;
 
-  const std::vector<IniLine>& lines() const { return lines_; }
+    const std::vector<IniLine>& lines() const { return lines_; }
 
-  // The first section of that name (letter case ignored), as the system's profile functions
-  // search: a later section of the same name is never read. Returns false when there is none.
-  bool FindSection(const std::string& section, size_t* headerLine) const;
-  // The first entry of that name within the first section of that name.
-  bool FindEntry(const std::string& section, const std::string& name, IniEntryRef* ref) const;
-  // The entry's value as GetPrivateProfileStringA returns it: trimmed, one pair of enclosing
-  // quotes removed. Empty when the entry is missing.
-  std::string ReadString(const std::string& section, const std::string& name) const;
+    // The first section of that name (letter case ignored), as the system's profile functions
+    // search: a later section of the same name is never read. Returns false when there is none.
+    bool FindSection(const std::string& section, size_t* headerLine) const;
+    // The first entry of that name within the first section of that name.
+    bool FindEntry(const std::string& section, const std::string& name, IniEntryRef* ref) const;
+    // The entry's value as GetPrivateProfileStringA returns it: trimmed, one pair of enclosing
+    // quotes removed. Empty when the entry is missing.
+    std::string ReadString(const std::string& section, const std::string& name) const;
 
-  // Replaces the value of the entry (keeping its line's place and its name's spelling), or
-  // adds the entry at the end of the section, or adds the section at the end of the file.
-  // A new entry goes right before `before` (an entry name of the same section) when that one
-  // exists.
-  void SetEntry(const std::string& section, const std::string& name, const std::string& value,
-                const std::string& before = std::string());
+    // Replaces the value of the entry (keeping its line's place and its name's spelling), or
+    // adds the entry at the end of the section, or adds the section at the end of the file.
+    // A new entry goes right before `before` (an entry name of the same section) when that one
+    // exists.
+    void SetEntry(const std::string& section, const std::string& name, const std::string& value,
+                  const std::string& before = std::string());
 
-  // The line end used for new lines: the one the file uses most, CRLF for a file without one.
-  std::string DominantEol() const;
+    // The line end used for new lines: the one the file uses most, CRLF for a file without one.
+    std::string DominantEol() const;
 
- private:
-  size_t SectionEnd(size_t headerLine) const;
-  std::vector<IniLine> lines_;
+private:
+    size_t SectionEnd(size_t headerLine) const;
+    std::vector<IniLine> lines_;
 };
 
 bool EqualsNoCase(const std::string& a, const std::string& b);

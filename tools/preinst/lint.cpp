@@ -5,13 +5,16 @@
 #include <filesystem>
 #include <set>
 
+#include "base/install_format.h"
+#include "cd_files.h"
 #include "commands.h"
 #include "file_io.h"
 #include "ini_file.h"
 #include "lint.h"
 #include "profile_reader.h"
-#include "protect/profile_struct.h"
+#include "profile_struct.h"
 #include "settings/product_defaults.h"
+#include "settings_layout.h"
 
 namespace preinst {
 
@@ -19,475 +22,449 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum EntryKind { Text, Number };
-
-struct KnownEntry {
-  const char* section;
-  const char* name;
-  EntryKind kind;
-};
-
-const KnownEntry kKnownEntries[] = {
-    {"Install", "prdcode", Number},   {"Install", "prdkey", Text},     {"Install", "dpath", Text},
-    {"Install", "cline", Text},       {"Install", "regfile", Text},    {"Install", "licfile", Text},
-    {"Install", "runmode", Number},   {"Install", "displic", Number},  {"Install", "AllowNT", Number},
-    {"Messages", "NTMsg", Text},      {"Messages", "caption", Text},   {"Messages", "text1", Text},
-    {"Messages", "text2", Text},      {"Messages", "nonadmin", Text},  {"PostInstall", "Wait", Number},
-    {"PostInstall", "DisableBWO", Number}, {"PostInstall", "DelReg", Text},
-};
-
-
-const char kMessage42[] = "\"Error (32): Product code not found.\"";
-const char kMessage50[] = "\"Error (8): Registry path to delete is not found\"";
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-size_t Distance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
+const size_t kLogSubkeyLength = sizeof kLogSubkey - 1;
+const std::string kMessage42 = std::string("\"") + kTextNoProductCode + "\"";
+const std::string kMessage50 = std::string("\"") + kTextDeletePathNotFound + "\"";
 
 // Words whose number reads 0 and that mean "no" to whoever wrote them: no harm done.
-bool MeansNo(const std::string& text) {
-  std::string word = Lower(StripQuotes(text));
-  return word == "no" || word == "false" || word == "off" || word == "n";
+bool MeansNo(const std::string& text)
+{
+    std::string word = Lower(StripQuotes(text));
+    return word == "no" || word == "false" || word == "off" || word == "n";
 }
 
 class Linter {
- public:
-  Linter(const IniFile& ini, const std::function<bool(const std::string&)>& exists)
-      : ini_(ini), exists_(exists) {}
+public:
+    Linter(const IniFile& ini, const std::function<bool(const std::string&)>& exists)
+        : ini_(ini), exists_(exists)
+    {
+    }
 
-  std::vector<LintMessage> Run();
+    std::vector<LintMessage> Run();
 
- private:
-  void Error(size_t line, const std::string& text) { messages_.push_back({line + 1, true, text}); }
-  void Warning(size_t line, const std::string& text) { messages_.push_back({line + 1, false, text}); }
-  size_t SectionLine(const std::string& section) const {
-    size_t line = 0;
-    return ini_.FindSection(section, &line) ? line : 0;
-  }
-  size_t EntryLine(const std::string& section, const std::string& name) const {
-    IniEntryRef ref;
-    if (ini_.FindEntry(section, name, &ref)) return ref.line;
-    if (ini_.FindEntry(section, "_" + name, &ref)) return ref.line;
-    return SectionLine(section);
-  }
+private:
+    void Error(size_t line, const std::string& text)
+    {
+        messages_.push_back({line + 1, true, text});
+    }
+    void Warning(size_t line, const std::string& text)
+    {
+        messages_.push_back({line + 1, false, text});
+    }
+    size_t SectionLine(const std::string& section) const
+    {
+        size_t line = 0;
+        return ini_.FindSection(section, &line) ? line : 0;
+    }
+    size_t EntryLine(const std::string& section, const std::string& name) const
+    {
+        IniEntryRef ref;
+        if (ini_.FindEntry(section, name, &ref))
+            return ref.line;
+        if (ini_.FindEntry(section, "_" + name, &ref))
+            return ref.line;
+        return SectionLine(section);
+    }
 
-  void CheckLayout(const std::set<std::string>& sections);
-  void CheckEntry(const std::string& section, const std::string& name, EntryKind kind);
-  void CheckProductCode();
-  void CheckFiles();
-  void CheckPostInstall();
-  void CheckDelRegSection(const std::string& section, size_t listedAt);
-  void CheckCdFile(const std::string& relative, size_t line, const std::string& what);
+    void CheckLayout(const std::set<std::string>& sections);
+    void CheckEntryName(size_t line, const std::string& section);
+    void CheckEntry(const std::string& section, const std::string& name, EntryKind kind);
+    void CheckProductCode();
+    void CheckFiles();
+    void CheckPostInstall();
+    void CheckDelRegSection(const std::string& section, size_t listedAt);
+    void CheckCdFile(const std::string& relative, size_t line, const std::string& what);
 
-  const IniFile& ini_;
-  const std::function<bool(const std::string&)>& exists_;
-  std::vector<LintMessage> messages_;
-  int32_t productCode_ = -1;
-  bool haveProductCode_ = false;
+    const IniFile& ini_;
+    const std::function<bool(const std::string&)>& exists_;
+    std::vector<LintMessage> messages_;
+    std::vector<std::string> delRegSections_;  // the DelReg list, split
+    int32_t productCode_ = -1;
+    bool haveProductCode_ = false;
 };
 
-void Linter::CheckLayout(const std::set<std::string>& sections) {
-  const std::vector<IniLine>& lines = ini_.lines();
-  std::set<std::string> seenSections;
-  std::string current;
-  bool firstOfName = false;
-  std::set<std::string> seenEntries;
-  for (size_t n = 0; n < lines.size(); ++n) {
-    const IniLine& line = lines[n];
-    if (line.kind == IniLine::Section) {
-      current = Lower(line.name);
-      firstOfName = seenSections.insert(current).second;
-      seenEntries.clear();
-      if (!firstOfName && sections.count(current)) {
-        Warning(n, "a second [" + line.name + "] section; setup reads only the first one, so nothing here is read");
-      }
-      continue;
-    }
-    if (!sections.count(current) || !firstOfName) continue;
-    if (line.kind == IniLine::Other) {
-      Warning(n, "\"" + line.name + "\" is no entry (no =); setup ignores this line");
-      continue;
-    }
-    if (line.kind != IniLine::Entry) continue;
-    if (!seenEntries.insert(Lower(line.name)).second) {
-      Warning(n, "a second \"" + line.name + "\" entry; setup reads only the first one");
-      continue;
-    }
-    // Entry names the system reads in this section.
-    std::string name = line.name;
-    if (!name.empty() && name[0] == '_') name = name.substr(1);  // a protected entry's header
+// Warns about each entry of a section that setup reads that is no entry setup reads there.
+void Linter::CheckEntryName(size_t n, const std::string& section)
+{
+    std::string name = ini_.lines()[n].name;
+    if (!name.empty() && name[0] == '_')
+        name = name.substr(1);  // a protected entry's header
     std::vector<std::string> known;
-    bool isDelReg = true;
-    for (const KnownEntry& entry : kKnownEntries) {
-      if (Lower(entry.section) == current) {
-        known.push_back(entry.name);
-        isDelReg = false;
-      }
+    for (const KnownEntry& entry : KnownEntries()) {
+        if (Lower(entry.section) == section)
+            known.push_back(entry.name);
     }
-    if (isDelReg) {
-      known = {"Count", "hkey", "RegPath"};
-      std::string lower = Lower(name);
-      if (lower.size() > 4 && lower.compare(0, 4, "reg_") == 0 &&
-          lower.find_first_not_of("0123456789", 4) == std::string::npos && lower[4] != '0') {
-        continue;
-      }
+    if (known.empty()) {  // a section that DelReg lists
+        known = DelRegEntryNames();
+        uint64_t number = 0;
+        bool canonical = false;
+        if (DelRegValueName(name, &number, &canonical) && canonical)
+            return;
     }
-    bool found = false;
-    std::string suggestion;
-    size_t best = 3;
     for (const std::string& candidate : known) {
-      if (EqualsNoCase(candidate, name)) found = true;
-      size_t d = Distance(Lower(candidate), Lower(name));
-      if (d < best) {
-        best = d;
-        suggestion = candidate;
-      }
+        if (EqualsNoCase(candidate, name))
+            return;
     }
-    if (!found) {
-      Warning(n, "setup does not read an entry \"" + line.name + "\" here" +
-                     (suggestion.empty() ? std::string() : " (did you mean \"" + suggestion + "\"?)"));
-    }
-  }
+    const std::string suggestion = NearestName(name, known);
+    Warning(n,
+            "setup does not read an entry \"" + ini_.lines()[n].name + "\" here" +
+                (suggestion.empty() ? std::string() : " (did you mean \"" + suggestion + "\"?)"));
 }
 
-void Linter::CheckEntry(const std::string& section, const std::string& name, EntryKind kind) {
-  EntryInspection entry = InspectEntry(ini_, section, name);
-  const std::string where = "\"" + name + "\"";
-  if (entry.headerPresent && entry.headerDecode != ProfileStructOk) {
-    Error(entry.headerLine, "the header entry \"_" + name +
-                                "\" is not a valid 36-byte structure; setup reads " + where + " as a plain entry");
-  }
-  if (entry.form == EntryInspection::Missing) return;
-  if (entry.form == EntryInspection::Protected) {
-    if (entry.result != 0) {
-      std::string text = "the protected entry " + where + " fails its checks:";
-      for (size_t n = 0; n < entry.failures.size(); ++n) text += (n ? "; " : " ") + entry.failures[n];
-      Error(entry.dataPresent ? entry.dataLine : entry.headerLine, text + "; setup reads it as missing");
-      return;
+void Linter::CheckLayout(const std::set<std::string>& sections)
+{
+    const std::vector<IniLine>& lines = ini_.lines();
+    std::set<std::string> seenSections;
+    std::string current;
+    bool firstOfName = false;
+    std::set<std::string> seenEntries;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const IniLine& line = lines[n];
+        if (line.kind == IniLine::Section) {
+            current = Lower(line.name);
+            firstOfName = seenSections.insert(current).second;
+            seenEntries.clear();
+            if (!firstOfName && sections.count(current)) {
+                Warning(n,
+                        "a second [" + line.name +
+                            "] section; setup reads only the first one, so nothing here is read");
+            }
+            continue;
+        }
+        if (!sections.count(current) || !firstOfName)
+            continue;
+        if (line.kind == IniLine::Other) {
+            Warning(n, "\"" + line.name + "\" is no entry (no =); setup ignores this line");
+            continue;
+        }
+        if (line.kind != IniLine::Entry)
+            continue;
+        if (!seenEntries.insert(Lower(line.name)).second) {
+            Warning(n, "a second \"" + line.name + "\" entry; setup reads only the first one");
+            continue;
+        }
+        CheckEntryName(n, current);
     }
-    std::string text = PayloadText(entry.payload);
-    if (kind == Text && entry.payload.size() == kSettingCapacity && entry.payload.back() != 0) {
-      Error(entry.dataLine, "the protected text " + where + " fills setup's 260-byte buffer without a terminating zero");
+}
+
+void Linter::CheckEntry(const std::string& section, const std::string& name, EntryKind kind)
+{
+    EntryInspection entry = InspectEntry(ini_, section, name);
+    const std::string where = "\"" + name + "\"";
+    if (entry.headerPresent && entry.headerDecode != ProfileStructOk) {
+        Error(entry.headerLine,
+              "the header entry \"_" + name + "\" is not a valid 36-byte structure; setup reads " +
+                  where + " as a plain entry");
     }
-    if (kind == Number) {
-      bool clean = false;
-      int32_t value = DecimalValue(text, &clean);
-      if (!clean) {
-        Error(entry.dataLine, "the protected number " + where + " deciphers to \"" + text + "\", which setup reads as " +
-                                  std::to_string(value));
-      }
+    if (entry.form == EntryInspection::Missing)
+        return;
+    if (entry.form == EntryInspection::Protected) {
+        if (entry.result != 0) {
+            std::string text = "the protected entry " + where + " fails its checks:";
+            for (size_t n = 0; n < entry.failures.size(); ++n)
+                text += (n ? "; " : " ") + entry.failures[n];
+            Error(entry.dataPresent ? entry.dataLine : entry.headerLine,
+                  text + "; setup reads it as missing");
+            return;
+        }
+        std::string text = PayloadText(entry.payload);
+        if (kind == EntryKind::Text && entry.payload.size() == kSettingSlotSize &&
+            entry.payload.back() != 0) {
+            Error(entry.dataLine,
+                  "the protected text " + where +
+                      " fills setup's 260-byte buffer without a terminating zero");
+        }
+        if (kind == EntryKind::Number) {
+            bool clean = false;
+            int32_t value = DecimalValue(text, &clean);
+            if (!clean) {
+                Error(entry.dataLine,
+                      "the protected number " + where + " deciphers to \"" + text +
+                          "\", which setup reads as " + std::to_string(value));
+            }
+        }
+        return;
     }
-    return;
-  }
-  const std::string value = StripQuotes(ini_.lines()[entry.dataLine].value);
-  const size_t line = entry.dataLine;
-  if (kind == Text) {
-    if (value.size() > kSettingCapacity - 1) {
-      Error(line, "the text of " + where + " is " + std::to_string(value.size()) +
+    const std::string value = StripQuotes(ini_.lines()[entry.dataLine].value);
+    const size_t line = entry.dataLine;
+    if (kind == EntryKind::Text) {
+        if (value.size() > kSettingSlotSize - 1) {
+            Error(line,
+                  "the text of " + where + " is " + std::to_string(value.size()) +
                       " characters; setup reads only the first 259");
+        }
+        return;
     }
-    return;
-  }
-  if (value.empty()) {
-    Warning(line, where + " is empty; setup takes its default");
-    return;
-  }
-  bool clean = false;
-  int32_t number = ProfileIntValue(value, &clean);
-  if (number == kAbsentNumber) {
-    Warning(line, where + " reads as -1001, which setup takes for a missing entry");
-  } else if (!clean) {
-    std::string text = name + "=" + value + " reads as the number " + std::to_string(number);
-    if (number == 0 && MeansNo(value)) {
-      Warning(line, text + ", as meant; write 0");
+    if (value.empty()) {
+        Warning(line, where + " is empty; setup takes its default");
+        return;
+    }
+    bool clean = false;
+    int32_t number = ProfileIntValue(value, &clean);
+    if (number == kAbsentNumber) {
+        Warning(line, where + " reads as -1001, which setup takes for a missing entry");
+    } else if (!clean) {
+        std::string text = name + "=" + value + " reads as the number " + std::to_string(number);
+        if (number == 0 && MeansNo(value)) {
+            Warning(line, text + ", as meant; write 0");
+        } else {
+            Error(line, text + " (a number is expected)");
+        }
+    }
+}
+
+void Linter::CheckProductCode()
+{
+    int32_t code = 0;
+    if (!ReadSettingNumber(ini_, "Install", "prdcode", &code)) {
+        Error(EntryLine("Install", "prdcode"),
+              "no product code: [Install] prdcode is missing or does not read; setup stops with " +
+                  kMessage42);
+        return;
+    }
+    if (code < 0 || code >= kProductCodeCount) {
+        Error(EntryLine("Install", "prdcode"),
+              "prdcode=" + std::to_string(code) + " is outside 0 to " +
+                  std::to_string(kProductCodeCount - 1));
+        return;
+    }
+    productCode_ = code;
+    haveProductCode_ = true;
+}
+
+void Linter::CheckCdFile(const std::string& relative, size_t line, const std::string& what)
+{
+    if (exists_(relative))
+        return;
+    // The system's process creation adds .exe to a program name without an extension.
+    if (what == "installer" && fs::path(relative).extension().empty() && exists_(relative + ".exe"))
+        return;
+    Error(line, "the " + what + " \"" + relative + "\" is not on the CD");
+}
+
+void Linter::CheckFiles()
+{
+    std::string command;
+    size_t commandLine = EntryLine("Install", "cline");
+    if (!ReadSettingText(ini_, "Install", "cline", &command)) {
+        if (!haveProductCode_)
+            return;
+        command = ProductDefaults[productCode_].installerCommand;
+        commandLine = EntryLine("Install", "prdcode");
+    }
+    if (command.empty()) {
+        Warning(commandLine, "no installer command: setup launches no installer");
     } else {
-      Error(line, text + " (a number is expected)");
+        // setup starts "<CD directory>\<command>" unquoted: the program is everything up to the
+        // first blank.
+        CheckCdFile(command.substr(0, command.find(' ')), commandLine, "installer");
     }
-  }
+    std::string script;
+    if (ReadSettingText(ini_, "Install", "regfile", &script)) {
+        size_t line = EntryLine("Install", "regfile");
+        CheckCdFile(script, line, "registry script");
+        if (script.find(' ') != std::string::npos) {
+            Error(line,
+                  "the registry script name holds a blank; setup passes it to regedit unquoted, "
+                  "which splits it");
+        }
+    }
+    std::string agreement;
+    int32_t show = 0;
+    bool haveAgreement = ReadSettingText(ini_, "Install", "licfile", &agreement);
+    if (haveAgreement)
+        CheckCdFile(agreement, EntryLine("Install", "licfile"), "agreement file");
+    if (ReadSettingNumber(ini_, "Install", "displic", &show) && show != 0 && !haveAgreement) {
+        Error(EntryLine("Install", "displic"),
+              "displic asks for the agreement dialog but no licfile names its text");
+    }
 }
 
-void Linter::CheckProductCode() {
-  int32_t code = 0;
-  if (!ReadSettingNumber(ini_, "Install", "prdcode", &code)) {
-    Error(EntryLine("Install", "prdcode"),
-          "no product code: [Install] prdcode is missing or does not read; setup stops with " + std::string(kMessage42));
-    return;
-  }
-  if (code < 0 || code > 6) {
-    Error(EntryLine("Install", "prdcode"), "prdcode=" + std::to_string(code) + " is outside 0 to 6");
-    return;
-  }
-  productCode_ = code;
-  haveProductCode_ = true;
+void Linter::CheckDelRegSection(const std::string& section, size_t listedAt)
+{
+    size_t header = 0;
+    if (!ini_.FindSection(section, &header)) {
+        Warning(listedAt,
+                "DelReg lists [" + section + "], which is not in the file; setup passes over it");
+        return;
+    }
+    CheckEntry(section, kDelRegCountName, EntryKind::Number);
+    for (const char* name : {kDelRegRootName, kDelRegPathName})
+        CheckEntry(section, name, EntryKind::Text);
+    int32_t count = 0;
+    if (!ReadSettingNumber(ini_, section, kDelRegCountName, &count) || count <= 0) {
+        Warning(EntryLine(section, "Count"),
+                "[" + section + "] has no positive Count; setup passes over it");
+        return;
+    }
+    std::string root, path;
+    bool haveRoot = ReadSettingText(ini_, section, kDelRegRootName, &root);
+    bool havePath = ReadSettingText(ini_, section, kDelRegPathName, &path);
+    if (!haveRoot || !havePath) {
+        Error(header,
+              "[" + section + "] has a positive Count but no " + (haveRoot ? "RegPath" : "hkey") +
+                  "; setup reports " + kMessage50 + " and deletes nothing more");
+        return;
+    }
+    if (!EqualsNoCase(root, kDelRegRootMachine) && !EqualsNoCase(root, kDelRegRootClasses)) {
+        Error(EntryLine(section, "hkey"),
+              "hkey=" + root + " is neither hklm nor hkcr; setup deletes nothing for [" + section +
+                  "]");
+    }
+    // Missing numbers, as ranges; a huge Count is checked up to the entries the section can hold.
+    const int32_t limit = std::min<int32_t>(count, static_cast<int32_t>(ini_.lines().size()) + 1);
+    int32_t missingFrom = 0;
+    auto flush = [&](int32_t to) {
+        if (!missingFrom)
+            return;
+        Warning(EntryLine(section, "Count"),
+                "Count=" + std::to_string(count) + " but " +
+                    (missingFrom == to
+                         ? "Reg_" + std::to_string(to) + " is missing or empty; setup skips it"
+                         : "Reg_" + std::to_string(missingFrom) + " to Reg_" + std::to_string(to) +
+                             " are missing or empty; setup skips them"));
+        missingFrom = 0;
+    };
+    for (int32_t n = 1; n <= limit; ++n) {
+        std::string name = kDelRegValuePrefix + std::to_string(n);
+        std::string value;
+        if (n <= count && ReadSettingText(ini_, section, name, &value)) {
+            flush(n - 1);
+            CheckEntry(section, name, EntryKind::Text);
+        } else if (n <= count) {
+            if (!missingFrom)
+                missingFrom = n;
+        }
+    }
+    flush(count);
+    for (size_t end = header + 1;
+         end < ini_.lines().size() && ini_.lines()[end].kind != IniLine::Section; ++end) {
+        const IniLine& line = ini_.lines()[end];
+        uint64_t n = 0;
+        bool canonical = false;
+        if (line.kind == IniLine::Entry && DelRegValueName(line.name, &n, &canonical) &&
+            n > static_cast<uint64_t>(count)) {
+            Warning(end,
+                    line.name + " is beyond Count=" + std::to_string(count) +
+                        "; setup does not read it");
+        }
+    }
 }
 
-void Linter::CheckCdFile(const std::string& relative, size_t line, const std::string& what) {
-  if (exists_(relative)) return;
-  // The system's process creation adds .exe to a program name without an extension.
-  if (what == "installer" && fs::path(relative).extension().empty() && exists_(relative + ".exe")) return;
-  Error(line, "the " + what + " \"" + relative + "\" is not on the CD");
+void Linter::CheckPostInstall()
+{
+    int32_t wait = 0;
+    if (ReadSettingNumber(ini_, "PostInstall", "Wait", &wait) && wait != 0 && wait != 1) {
+        Warning(EntryLine("PostInstall", "Wait"),
+                "Wait reads as " + std::to_string(wait) +
+                    "; setup waits for the installer only when it is exactly 1");
+    }
+    if (delRegSections_.empty())
+        return;
+    const size_t listedAt = EntryLine("PostInstall", "DelReg");
+    std::set<std::string> done;
+    for (const std::string& section : delRegSections_) {
+        if (done.insert(Lower(section)).second)
+            CheckDelRegSection(section, listedAt);
+    }
 }
 
-void Linter::CheckFiles() {
-  std::string command;
-  size_t commandLine = EntryLine("Install", "cline");
-  if (!ReadSettingText(ini_, "Install", "cline", &command)) {
-    if (!haveProductCode_) return;
-    command = ProductDefaults[productCode_].installerCommand;
-    commandLine = EntryLine("Install", "prdcode");
-  }
-  if (command.empty()) {
-    Warning(commandLine, "no installer command: setup launches no installer");
-  } else {
-    // setup starts "<CD directory>\<command>" unquoted: the program is everything up to the first blank.
-    CheckCdFile(command.substr(0, command.find(' ')), commandLine, "installer");
-  }
-  std::string script;
-  if (ReadSettingText(ini_, "Install", "regfile", &script)) {
-    size_t line = EntryLine("Install", "regfile");
-    CheckCdFile(script, line, "registry script");
-    if (script.find(' ') != std::string::npos) {
-      Error(line, "the registry script name holds a blank; setup passes it to regedit unquoted, which splits it");
-    }
-  }
-  std::string agreement;
-  int32_t show = 0;
-  bool haveAgreement = ReadSettingText(ini_, "Install", "licfile", &agreement);
-  if (haveAgreement) CheckCdFile(agreement, EntryLine("Install", "licfile"), "agreement file");
-  if (ReadSettingNumber(ini_, "Install", "displic", &show) && show != 0 && !haveAgreement) {
-    Error(EntryLine("Install", "displic"), "displic asks for the agreement dialog but no licfile names its text");
-  }
-}
+std::vector<LintMessage> Linter::Run()
+{
+    std::set<std::string> sections = {"install", "messages", "postinstall"};
+    std::string list;
+    if (ReadSettingText(ini_, "PostInstall", "DelReg", &list))
+        delRegSections_ = SplitDelRegList(list);
+    for (const std::string& section : delRegSections_)
+        sections.insert(Lower(section));
+    CheckLayout(sections);
+    for (const KnownEntry& entry : KnownEntries())
+        CheckEntry(entry.section, entry.name, entry.kind);
+    CheckProductCode();
 
-void Linter::CheckDelRegSection(const std::string& section, size_t listedAt) {
-  size_t header = 0;
-  if (!ini_.FindSection(section, &header)) {
-    Warning(listedAt, "DelReg lists [" + section + "], which is not in the file; setup passes over it");
-    return;
-  }
-  CheckEntry(section, "Count", Number);
-  for (const char* name : {"hkey", "RegPath"}) CheckEntry(section, name, Text);
-  int32_t count = 0;
-  if (!ReadSettingNumber(ini_, section, "Count", &count) || count <= 0) {
-    Warning(EntryLine(section, "Count"), "[" + section + "] has no positive Count; setup passes over it");
-    return;
-  }
-  std::string root, path;
-  bool haveRoot = ReadSettingText(ini_, section, "hkey", &root);
-  bool havePath = ReadSettingText(ini_, section, "RegPath", &path);
-  if (!haveRoot || !havePath) {
-    Error(header, "[" + section + "] has a positive Count but no " + (haveRoot ? "RegPath" : "hkey") +
-                      "; setup reports " + kMessage50 + " and deletes nothing more");
-    return;
-  }
-  if (!EqualsNoCase(root, "hklm") && !EqualsNoCase(root, "hkcr")) {
-    Error(EntryLine(section, "hkey"), "hkey=" + root + " is neither hklm nor hkcr; setup deletes nothing for [" +
-                                          section + "]");
-  }
-  // Missing numbers, as ranges; a huge Count is checked up to the entries the section can hold.
-  const int32_t limit = std::min<int32_t>(count, static_cast<int32_t>(ini_.lines().size()) + 1);
-  int32_t missingFrom = 0;
-  auto flush = [&](int32_t to) {
-    if (!missingFrom) return;
-    Warning(EntryLine(section, "Count"),
-            "Count=" + std::to_string(count) + " but " +
-                (missingFrom == to ? "Reg_" + std::to_string(to) + " is missing or empty; setup skips it"
-                                   : "Reg_" + std::to_string(missingFrom) + " to Reg_" + std::to_string(to) +
-                                         " are missing or empty; setup skips them"));
-    missingFrom = 0;
-  };
-  for (int32_t n = 1; n <= limit; ++n) {
-    std::string name = "Reg_" + std::to_string(n);
-    std::string value;
-    if (n <= count && ReadSettingText(ini_, section, name, &value)) {
-      flush(n - 1);
-      CheckEntry(section, name, Text);
-    } else if (n <= count) {
-      if (!missingFrom) missingFrom = n;
+    std::string key;
+    if (ReadSettingText(ini_, "Install", "prdkey", &key) &&
+        key.size() + kLogSubkeyLength > kSettingSlotSize - 1) {
+        Error(EntryLine("Install", "prdkey"),
+              "prdkey and \"" + std::string(kLogSubkey) + "\" make " +
+                  std::to_string(key.size() + kLogSubkeyLength) +
+                  " characters; setup cuts the log key's path to 259");
     }
-  }
-  flush(count);
-  size_t end = header + 1;
-  while (end < ini_.lines().size() && ini_.lines()[end].kind != IniLine::Section) {
-    const IniLine& line = ini_.lines()[end];
-    std::string lower = Lower(line.name);
-    if (line.kind == IniLine::Entry && lower.compare(0, 4, "reg_") == 0 && lower.size() > 4 &&
-        lower.find_first_not_of("0123456789", 4) == std::string::npos) {
-      long long n = std::atoll(lower.c_str() + 4);
-      if (n > count) Warning(end, line.name + " is beyond Count=" + std::to_string(count) + "; setup does not read it");
+    std::string text1, text2;
+    if (ReadSettingText(ini_, "Messages", "text1", &text1) &&
+        ReadSettingText(ini_, "Messages", "text2", &text2) &&
+        text1.size() + 2 + text2.size() > kSettingSlotSize - 1) {
+        Warning(EntryLine("Messages", "text2"),
+                "text1, two line breaks and text2 make " +
+                    std::to_string(text1.size() + 2 + text2.size()) +
+                    " characters; setup cuts the question to 259");
     }
-    ++end;
-  }
-}
-
-void Linter::CheckPostInstall() {
-  int32_t wait = 0;
-  if (ReadSettingNumber(ini_, "PostInstall", "Wait", &wait) && wait != 0 && wait != 1) {
-    Warning(EntryLine("PostInstall", "Wait"),
-            "Wait reads as " + std::to_string(wait) + "; setup waits for the installer only when it is exactly 1");
-  }
-  std::string list;
-  if (!ReadSettingText(ini_, "PostInstall", "DelReg", &list)) return;
-  const size_t listedAt = EntryLine("PostInstall", "DelReg");
-  std::set<std::string> done;
-  size_t p = 0;
-  while (p < list.size()) {
-    size_t begin = list.find_first_not_of(" ,", p);
-    if (begin == std::string::npos) break;
-    size_t end = list.find_first_of(" ,", begin);
-    std::string section = list.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-    p = end == std::string::npos ? list.size() : end;
-    if (done.insert(Lower(section)).second) CheckDelRegSection(section, listedAt);
-  }
-}
-
-std::vector<LintMessage> Linter::Run() {
-  std::set<std::string> sections = {"install", "messages", "postinstall"};
-  std::string list;
-  if (ReadSettingText(ini_, "PostInstall", "DelReg", &list)) {
-    for (char& c : list) {
-      if (c == ',') c = ' ';
-    }
-    size_t p = 0;
-    while ((p = list.find_first_not_of(' ', p)) != std::string::npos) {
-      size_t end = list.find(' ', p);
-      sections.insert(Lower(list.substr(p, end == std::string::npos ? std::string::npos : end - p)));
-      p = end == std::string::npos ? list.size() : end;
-    }
-  }
-  CheckLayout(sections);
-  for (const KnownEntry& entry : kKnownEntries) CheckEntry(entry.section, entry.name, entry.kind);
-  CheckProductCode();
-
-  std::string key;
-  if (ReadSettingText(ini_, "Install", "prdkey", &key) && key.size() + 10 > kSettingCapacity - 1) {
-    Error(EntryLine("Install", "prdkey"), "prdkey and \"\\Installer\" make " + std::to_string(key.size() + 10) +
-                                               " characters; setup cuts the log key's path to 259");
-  }
-  std::string text1, text2;
-  if (ReadSettingText(ini_, "Messages", "text1", &text1) && ReadSettingText(ini_, "Messages", "text2", &text2) &&
-      text1.size() + 2 + text2.size() > kSettingCapacity - 1) {
-    Warning(EntryLine("Messages", "text2"), "text1, two line breaks and text2 make " +
-                                               std::to_string(text1.size() + 2 + text2.size()) +
-                                               " characters; setup cuts the question to 259");
-  }
-  CheckFiles();
-  CheckPostInstall();
-  std::stable_sort(messages_.begin(), messages_.end(),
-                   [](const LintMessage& a, const LintMessage& b) { return a.line < b.line; });
-  return messages_;
-}
-
-// Finds a file below `root` as Windows does on a CD: each name of the path in any letter case,
-// with \ or / between names.
-bool ExistsOnCd(const fs::path& root, const std::string& relative) {
-  fs::path at = root;
-  std::string rest = relative;
-  for (char& c : rest) {
-    if (c == '\\') c = '/';
-  }
-  size_t p = 0;
-  while (p <= rest.size()) {
-    size_t end = rest.find('/', p);
-    std::string part = rest.substr(p, end == std::string::npos ? std::string::npos : end - p);
-    p = end == std::string::npos ? rest.size() + 1 : end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      at = at.parent_path();
-      continue;
-    }
-    std::error_code error;
-    bool found = false;
-    for (const fs::directory_entry& item : fs::directory_iterator(at, error)) {
-      if (EqualsNoCase(item.path().filename().string(), part)) {
-        at = item.path();
-        found = true;
-        break;
-      }
-    }
-    if (!found) return false;
-  }
-  std::error_code error;
-  return fs::is_regular_file(at, error);
+    CheckFiles();
+    CheckPostInstall();
+    std::stable_sort(messages_.begin(), messages_.end(),
+                     [](const LintMessage& a, const LintMessage& b) { return a.line < b.line; });
+    return messages_;
 }
 
 }  // namespace
 
 std::vector<LintMessage> LintSettings(const IniFile& ini, const std::string& bytes,
-                                      const std::function<bool(const std::string&)>& exists) {
-  std::vector<LintMessage> messages;
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    messages.push_back({1, true, "the file begins with a UTF-8 byte order mark; Windows 9x and the ANSI profile "
-                                 "functions take it for part of the first line, so its section is not found"});
-  } else if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
-    messages.push_back({1, true, "the file is UTF-16; Windows 9x reads no section of it: save it as ANSI"});
-  }
-  Linter linter(ini, exists);
-  std::vector<LintMessage> found = linter.Run();
-  messages.insert(messages.end(), found.begin(), found.end());
-  return messages;
+                                      const std::function<bool(const std::string&)>& exists)
+{
+    std::vector<LintMessage> messages;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        messages.push_back(
+            {1, true,
+             "the file begins with a UTF-8 byte order mark; Windows 9x and the ANSI profile "
+             "functions take it for part of the first line, so its section is not found"});
+    } else if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
+        messages.push_back(
+            {1, true, "the file is UTF-16; Windows 9x reads no section of it: save it as ANSI"});
+    }
+    Linter linter(ini, exists);
+    std::vector<LintMessage> found = linter.Run();
+    messages.insert(messages.end(), found.begin(), found.end());
+    return messages;
 }
 
-int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) {
-    err << "preinst lint: expected CD_DIR; see preinst lint --help\n";
-    return ExitCannotRun;
-  }
-  const fs::path root = fs::u8path(args[0]);
-  std::error_code error;
-  if (!fs::is_directory(root, error)) {
-    err << "preinst lint: " << args[0] << " is not a directory\n";
-    return ExitCannotRun;
-  }
-  std::string iniName = "Install.ini";
-  bool found = false;
-  for (const fs::directory_entry& item : fs::directory_iterator(root, error)) {
-    if (EqualsNoCase(item.path().filename().string(), iniName)) {
-      iniName = item.path().filename().string();
-      found = true;
-      break;
+int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 1) {
+        err << "preinst lint: expected CD_DIR; see preinst lint --help\n";
+        return ExitCannotRun;
     }
-  }
-  if (error) {
-    err << "preinst lint: cannot list " << args[0] << ": " << error.message() << "\n";
-    return ExitCannotRun;
-  }
-  if (!found) {
-    out << "Install.ini: error: not on the CD; setup stops with \"Error (35): Some installation component is "
-           "missing.\"\n";
-    return ExitFound;
-  }
-  std::string bytes, readError;
-  if (!ReadWholeFile((root / iniName).string(), &bytes, &readError)) {
-    err << "preinst lint: " << readError << "\n";
-    return ExitCannotRun;
-  }
-  IniFile ini(bytes);
-  std::vector<LintMessage> messages =
-      LintSettings(ini, bytes, [&root](const std::string& relative) { return ExistsOnCd(root, relative); });
-  bool errors = false;
-  for (const LintMessage& message : messages) {
-    out << iniName << ":" << message.line << ": " << (message.error ? "error" : "warning") << ": " << message.text
-        << "\n";
-    errors = errors || message.error;
-  }
-  return errors ? ExitFound : ExitOk;
+    const fs::path root = fs::u8path(args[0]);
+    std::error_code error;
+    if (!fs::is_directory(root, error)) {
+        err << "preinst lint: " << args[0] << " is not a directory\n";
+        return ExitCannotRun;
+    }
+    std::string iniName;
+    const bool found = FindInFolder(root, "Install.ini", &iniName, &error);
+    if (error) {
+        err << "preinst lint: cannot list " << args[0] << ": " << error.message() << "\n";
+        return ExitCannotRun;
+    }
+    if (!found) {
+        out << "Install.ini: error: not on the CD; setup stops with \"" << kTextComponentMissing
+            << "\"\n";
+        return ExitFound;
+    }
+    std::string bytes, readError;
+    if (!ReadWholeFile((root / iniName).string(), &bytes, &readError)) {
+        err << "preinst lint: " << readError << "\n";
+        return ExitCannotRun;
+    }
+    IniFile ini(bytes);
+    std::vector<LintMessage> messages = LintSettings(
+        ini, bytes, [&root](const std::string& relative) { return ExistsOnCd(root, relative); });
+    bool errors = false;
+    for (const LintMessage& message : messages) {
+        out << iniName << ":" << message.line << ": " << (message.error ? "error" : "warning")
+            << ": " << message.text << "\n";
+        errors = errors || message.error;
+    }
+    return errors ? ExitFound : ExitOk;
 }
 
 }  // namespace preinst

@@ -11,9 +11,9 @@
 namespace preinst {
 
 struct LintMessage {
-  size_t line;  // 1-based
-  bool error;   // error or warning
-  std::string text;
+    size_t line;  // 1-based
+    bool error;   // error or warning
+    std::string text;
 };
 
 // Every problem of the settings file `ini` (whose bytes are `bytes`), sorted by line. `exists`

@@ -5,9 +5,10 @@
 
 #include "commands.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  int status = preinst::RunPreinst(args, std::cout, std::cerr);
-  std::cout.flush();
-  return status;
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int status = preinst::RunPreinst(args, std::cout, std::cerr);
+    std::cout.flush();
+    return status;
 }

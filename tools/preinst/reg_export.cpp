@@ -4,336 +4,413 @@
 
 #include <cctype>
 
+#include "hex.h"
 #include "ini_file.h"
+#include "protect/byte_order.h"
 
 namespace preinst {
 
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+void AppendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
-std::string NormalizeKeyPath(const std::string& path) {
-  static const char* const kRoots[][2] = {{"HKLM", "HKEY_LOCAL_MACHINE"},
-                                          {"HKCU", "HKEY_CURRENT_USER"},
-                                          {"HKCR", "HKEY_CLASSES_ROOT"},
-                                          {"HKU", "HKEY_USERS"}};
-  std::string upper = Upper(path);
-  while (!upper.empty() && upper.back() == '\\') upper.pop_back();
-  size_t slash = upper.find('\\');
-  std::string root = upper.substr(0, slash);
-  for (const auto& pair : kRoots) {
-    if (root == pair[0]) return pair[1] + (slash == std::string::npos ? std::string() : upper.substr(slash));
-  }
-  return upper;
+std::string NormalizeKeyPath(const std::string& path)
+{
+    static const char* const kRoots[][2] = {{"HKLM", "HKEY_LOCAL_MACHINE"},
+                                            {"HKCU", "HKEY_CURRENT_USER"},
+                                            {"HKCR", "HKEY_CLASSES_ROOT"},
+                                            {"HKU", "HKEY_USERS"}};
+    std::string upper = Upper(path);
+    while (!upper.empty() && upper.back() == '\\')
+        upper.pop_back();
+    size_t slash = upper.find('\\');
+    std::string root = upper.substr(0, slash);
+    for (const auto& pair : kRoots) {
+        if (root == pair[0])
+            return pair[1] + (slash == std::string::npos ? std::string() : upper.substr(slash));
+    }
+    return upper;
 }
 
 // Reads a quoted string starting at text[pos] == '"'; pos ends after the closing quote.
-bool ReadQuoted(const std::string& text, size_t* pos, std::string* out) {
-  out->clear();
-  size_t p = *pos + 1;
-  while (p < text.size()) {
-    char c = text[p++];
-    if (c == '"') {
-      *pos = p;
-      return true;
+bool ReadQuoted(const std::string& text, size_t* pos, std::string* out)
+{
+    out->clear();
+    size_t p = *pos + 1;
+    while (p < text.size()) {
+        char c = text[p++];
+        if (c == '"') {
+            *pos = p;
+            return true;
+        }
+        if (c == '\\' && p < text.size()) {
+            char e = text[p++];
+            // Wine's editor also writes line breaks and zeros as escapes.
+            if (e == 'n')
+                c = '\n';
+            else if (e == 'r')
+                c = '\r';
+            else if (e == '0')
+                c = '\0';
+            else
+                c = e;
+        }
+        *out += c;
     }
-    if (c == '\\' && p < text.size()) {
-      char e = text[p++];
-      // Wine's editor also writes line breaks and zeros as escapes.
-      if (e == 'n') c = '\n';
-      else if (e == 'r') c = '\r';
-      else if (e == '0') c = '\0';
-      else c = e;
-    }
-    *out += c;
-  }
-  return false;
+    return false;
 }
 
-bool ReadHexBytes(const std::string& text, std::vector<unsigned char>* out) {
-  out->clear();
-  size_t p = 0;
-  while (p < text.size()) {
-    while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == ',')) ++p;
-    if (p >= text.size()) break;
-    if (p + 1 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[p])) ||
-        !std::isxdigit(static_cast<unsigned char>(text[p + 1]))) {
-      return false;
-    }
-    out->push_back(static_cast<unsigned char>(std::stoi(text.substr(p, 2), nullptr, 16)));
-    p += 2;
-    if (p < text.size() && text[p] != ',' && text[p] != ' ' && text[p] != '\t') return false;
-  }
-  return true;
-}
-
-bool ParseData(const std::string& text, bool unicode, RegValue* value) {
-  if (!text.empty() && text[0] == '"') {
-    size_t pos = 0;
-    std::string content;
-    if (!ReadQuoted(text, &pos, &content) || !Trim(text.substr(pos)).empty()) return false;
-    value->type = RegSz;
-    value->quoted = true;
-    if (unicode) {
-      // Back to the UTF-16LE the registry holds: the file's text was decoded to UTF-8 on loading.
-      size_t p = 0;
-      while (p < content.size()) {
-        unsigned char c = static_cast<unsigned char>(content[p]);
-        uint32_t cp = c;
+// The UTF-16LE bytes of a UTF-8 text (a version 5.00 file's strings, decoded on loading, go
+// back to the form the registry holds).
+void AppendUtf16Le(const std::string& text, std::vector<unsigned char>* out)
+{
+    auto unit = [out](uint32_t u) {
+        out->push_back(static_cast<unsigned char>(u & 0xFF));
+        out->push_back(static_cast<unsigned char>(u >> 8));
+    };
+    size_t p = 0;
+    while (p < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[p]);
         size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
-        for (size_t n = 1; n <= extra && p + n < content.size(); ++n) {
-          cp = (cp << 6) | (static_cast<unsigned char>(content[p + n]) & 0x3F);
+        uint32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
+        for (size_t n = 1; n <= extra && p + n < text.size(); ++n) {
+            cp = (cp << 6) | (static_cast<unsigned char>(text[p + n]) & 0x3F);
         }
         p += extra + 1;
         if (cp >= 0x10000) {
-          cp -= 0x10000;
-          uint32_t high = 0xD800 + (cp >> 10), low = 0xDC00 + (cp & 0x3FF);
-          value->data.insert(value->data.end(), {static_cast<unsigned char>(high & 0xFF),
-                                                 static_cast<unsigned char>(high >> 8),
-                                                 static_cast<unsigned char>(low & 0xFF),
-                                                 static_cast<unsigned char>(low >> 8)});
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
         } else {
-          value->data.push_back(static_cast<unsigned char>(cp & 0xFF));
-          value->data.push_back(static_cast<unsigned char>(cp >> 8));
+            unit(cp);
         }
-      }
-    } else {
-      value->data.assign(content.begin(), content.end());
     }
-    return true;
-  }
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.compare(0, 6, "dword:") == 0) {
-    std::string digits = Trim(text.substr(6));
-    if (digits.empty() || digits.size() > 8) return false;
-    for (char c : digits) {
-      if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+}
+
+bool ParseData(const std::string& text, bool unicode, RegValue* value)
+{
+    if (!text.empty() && text[0] == '"') {
+        size_t pos = 0;
+        std::string content;
+        if (!ReadQuoted(text, &pos, &content) || !Trim(text.substr(pos)).empty())
+            return false;
+        value->type = RegSz;
+        value->quoted = true;
+        if (unicode) {
+            AppendUtf16Le(content, &value->data);
+        } else {
+            value->data.assign(content.begin(), content.end());
+        }
+        return true;
     }
-    uint32_t number = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
-    value->type = RegDword;
-    for (int n = 0; n < 4; ++n) value->data.push_back(static_cast<unsigned char>(number >> (8 * n)));
-    return true;
-  }
-  if (lower.compare(0, 4, "hex:") == 0) {
-    value->type = RegBinary;
-    return ReadHexBytes(text.substr(4), &value->data);
-  }
-  if (lower.compare(0, 4, "hex(") == 0) {
-    size_t close = lower.find("):");
-    if (close == std::string::npos || close == 4) return false;
-    std::string type = lower.substr(4, close - 4);
-    for (char c : type) {
-      if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.compare(0, 6, "dword:") == 0) {
+        uint32_t number = 0;
+        if (!ParseHexNumber(Trim(text.substr(6)), &number))
+            return false;
+        value->type = RegDword;
+        value->data.resize(4);
+        StoreLittleEndian32(value->data.data(), number);
+        return true;
     }
-    value->type = static_cast<uint32_t>(std::stoul(type, nullptr, 16));
-    return ReadHexBytes(text.substr(close + 2), &value->data);
-  }
-  return false;
+    if (lower.compare(0, 4, "hex:") == 0) {
+        value->type = RegBinary;
+        return ParseHex(text.substr(4), &value->data, true);
+    }
+    if (lower.compare(0, 4, "hex(") == 0) {
+        size_t close = lower.find("):");
+        if (close == std::string::npos)
+            return false;
+        return ParseHexNumber(lower.substr(4, close - 4), &value->type) &&
+            ParseHex(text.substr(close + 2), &value->data, true);
+    }
+    return false;
 }
 
 }  // namespace
 
-std::string Utf16LeToUtf8(const unsigned char* data, size_t length) {
-  std::string out;
-  for (size_t p = 0; p + 1 < length; p += 2) {
-    uint32_t unit = data[p] | (data[p + 1] << 8);
-    if (unit >= 0xD800 && unit < 0xDC00 && p + 3 < length) {
-      uint32_t low = data[p + 2] | (data[p + 3] << 8);
-      if (low >= 0xDC00 && low < 0xE000) {
-        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-        p += 2;
-        continue;
-      }
-    }
-    AppendUtf8(out, unit);
-  }
-  return out;
-}
-
-std::string AnsiToUtf8(const std::string& text) {
-  // 0x80-0x9F of Windows-1252; 0 marks the five unassigned positions, kept as they are.
-  static const uint16_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-                                     0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-  std::string out;
-  for (unsigned char c : text) {
-    uint32_t cp = c;
-    if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80]) cp = kHigh[c - 0x80];
-    AppendUtf8(out, cp);
-  }
-  return out;
-}
-
-const RegValue* RegKey::Find(const std::string& name) const {
-  for (const RegValue& value : values) {
-    if (EqualsNoCase(value.name, name)) return &value;
-  }
-  return nullptr;
-}
-
-const RegKey* RegExport::FindKey(const std::string& path) const {
-  std::string wanted = NormalizeKeyPath(path);
-  for (const RegKey& key : keys) {
-    if (NormalizeKeyPath(key.path) == wanted) return &key;
-  }
-  return nullptr;
-}
-
-std::string RegValueText(const RegExport& file, const RegValue& value) {
-  std::string text;
-  if (file.unicode) {
-    size_t length = value.data.size() & ~static_cast<size_t>(1);
+std::string Utf16LeToUtf8(const unsigned char* data, size_t length)
+{
+    std::string out;
     for (size_t p = 0; p + 1 < length; p += 2) {
-      if (value.data[p] == 0 && value.data[p + 1] == 0) {
-        length = p;
-        break;
-      }
+        uint32_t unit = LoadLittleEndian16(data + p);
+        if (unit >= 0xD800 && unit < 0xDC00 && p + 3 < length) {
+            uint32_t low = LoadLittleEndian16(data + p + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                p += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, unit);
     }
-    return Utf16LeToUtf8(value.data.data(), length);
-  }
-  text.assign(value.data.begin(), value.data.end());
-  size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
-  return AnsiToUtf8(text);
+    return out;
 }
 
-bool RegValueDword(const RegValue& value, uint32_t* number) {
-  if (value.type != RegDword || value.data.size() != 4) return false;
-  *number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (static_cast<uint32_t>(value.data[3]) << 24);
-  return true;
+std::string AnsiToUtf8(const std::string& text)
+{
+    // 0x80-0x9F of Windows-1252; 0 marks the five unassigned positions, kept as they are.
+    static const uint16_t kHigh[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::string out;
+    for (unsigned char c : text) {
+        uint32_t cp = c;
+        if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80])
+            cp = kHigh[c - 0x80];
+        AppendUtf8(out, cp);
+    }
+    return out;
 }
 
-bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error) {
-  *out = RegExport();
-  std::string text;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    out->unicode = true;
-    text = Utf16LeToUtf8(reinterpret_cast<const unsigned char*>(bytes.data()) + 2, bytes.size() - 2);
-  } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    out->unicode = true;
-    text = bytes.substr(3);
-  } else {
-    text = bytes;
-  }
-
-  // Physical lines, then logical lines: a hex value goes on after a line ending in a backslash.
-  std::vector<std::pair<std::string, size_t>> lines;
-  size_t pos = 0, number = 0;
-  std::string pending;
-  size_t pendingLine = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find('\n', pos);
-    std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    pos = end == std::string::npos ? text.size() + 1 : end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (pending.empty()) pendingLine = number;
-    std::string right = Trim(line);
-    if (!right.empty() && right.back() == '\\') {
-      pending += right.substr(0, right.size() - 1);
-      continue;
+const RegValue* RegKey::Find(const std::string& name) const
+{
+    for (const RegValue& value : values) {
+        if (EqualsNoCase(value.name, name))
+            return &value;
     }
-    lines.emplace_back(pending + right, pendingLine);
-    pending.clear();
-  }
-  if (!pending.empty()) lines.emplace_back(pending, pendingLine);
+    return nullptr;
+}
 
-  size_t first = 0;
-  while (first < lines.size() && Trim(lines[first].first).empty()) ++first;
-  if (first == lines.size()) {
-    *error = "empty file, not a registry export";
-    return false;
-  }
-  std::string header = Trim(lines[first].first);
-  if (header == "Windows Registry Editor Version 5.00") {
-    out->unicode = true;
-  } else if (header == "REGEDIT4") {
-    out->unicode = false;
-  } else {
-    *error = "line " + std::to_string(lines[first].second) +
-             ": not a registry export (it should begin with REGEDIT4 or Windows Registry Editor Version 5.00)";
-    return false;
-  }
+const RegKey* RegExport::FindKey(const std::string& path) const
+{
+    std::string wanted = NormalizeKeyPath(path);
+    for (const RegKey& key : keys) {
+        if (NormalizeKeyPath(key.path) == wanted)
+            return &key;
+    }
+    return nullptr;
+}
 
-  RegKey* current = nullptr;
-  bool skipping = false;
-  for (size_t n = first + 1; n < lines.size(); ++n) {
-    std::string line = Trim(lines[n].first);
-    size_t at = lines[n].second;
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      size_t close = line.rfind(']');
-      if (close == std::string::npos) {
-        *error = "line " + std::to_string(at) + ": a key line without ]";
+std::string RegValueText(const RegExport& file, const RegValue& value)
+{
+    std::string text;
+    if (file.unicode) {
+        size_t length = value.data.size() & ~static_cast<size_t>(1);
+        for (size_t p = 0; p + 1 < length; p += 2) {
+            if (value.data[p] == 0 && value.data[p + 1] == 0) {
+                length = p;
+                break;
+            }
+        }
+        return Utf16LeToUtf8(value.data.data(), length);
+    }
+    text.assign(value.data.begin(), value.data.end());
+    size_t zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+    return AnsiToUtf8(text);
+}
+
+bool RegValueDword(const RegValue& value, uint32_t* number)
+{
+    if (value.type != RegDword || value.data.size() != 4)
         return false;
-      }
-      std::string path = line.substr(1, close - 1);
-      skipping = !path.empty() && path[0] == '-';  // a key deletion, nothing to read
-      current = nullptr;
-      if (!skipping) {
-        out->keys.push_back(RegKey());
-        out->keys.back().path = path;
-        current = &out->keys.back();
-      }
-      continue;
+    *number = LoadLittleEndian32(value.data.data());
+    return true;
+}
+
+namespace {
+
+// A line of the export after its continuations are joined, with the number of its first
+// physical line.
+struct LogicalLine {
+    std::string text;
+    size_t number;
+};
+
+// The export's text in UTF-8 (a UTF-16LE file is decoded), and whether the file is Unicode.
+std::string DecodeExportText(const std::string& bytes, bool* unicode)
+{
+    *unicode = false;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        *unicode = true;
+        return Utf16LeToUtf8(reinterpret_cast<const unsigned char*>(bytes.data()) + 2,
+                             bytes.size() - 2);
     }
-    if (skipping) continue;
-    if (!current) {
-      *error = "line " + std::to_string(at) + ": a value before any key";
-      return false;
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        *unicode = true;
+        return bytes.substr(3);
     }
-    RegValue value;
-    value.line = at;
-    size_t p = 0;
-    if (line[0] == '@') {
-      p = 1;
-    } else if (line[0] == '"') {
-      if (!ReadQuoted(line, &p, &value.name)) {
-        *error = "line " + std::to_string(at) + ": unterminated value name";
+    return bytes;
+}
+
+// Physical lines, trimmed, joined into logical lines: a hex value goes on after a line ending
+// in a backslash.
+std::vector<LogicalLine> JoinLines(const std::string& text)
+{
+    std::vector<LogicalLine> lines;
+    size_t pos = 0, number = 0;
+    std::string pending;
+    size_t pendingLine = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        std::string line =
+            text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? text.size() + 1 : end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (pending.empty())
+            pendingLine = number;
+        std::string right = Trim(line);
+        if (!right.empty() && right.back() == '\\') {
+            pending += right.substr(0, right.size() - 1);
+            continue;
+        }
+        lines.push_back({pending + right, pendingLine});
+        pending.clear();
+    }
+    if (!pending.empty())
+        lines.push_back({pending, pendingLine});
+    return lines;
+}
+
+std::string AtLine(size_t number, const std::string& text)
+{
+    return "line " + std::to_string(number) + ": " + text;
+}
+
+// The first non-blank line names the format; `first` is set to it. Sets `unicode` by it.
+bool ReadFormatLine(const std::vector<LogicalLine>& lines, size_t* first, bool* unicode,
+                    std::string* error)
+{
+    size_t n = 0;
+    while (n < lines.size() && Trim(lines[n].text).empty())
+        ++n;
+    if (n == lines.size()) {
+        *error = "empty file, not a registry export";
         return false;
-      }
+    }
+    const std::string header = Trim(lines[n].text);
+    if (header == "Windows Registry Editor Version 5.00") {
+        *unicode = true;
+    } else if (header == "REGEDIT4") {
+        *unicode = false;
     } else {
-      *error = "line " + std::to_string(at) + ": not a key or value line";
-      return false;
+        *error = AtLine(lines[n].number,
+                        "not a registry export (it should begin with REGEDIT4 or Windows Registry "
+                        "Editor Version 5.00)");
+        return false;
     }
-    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
-    if (p >= line.size() || line[p] != '=') {
-      *error = "line " + std::to_string(at) + ": = missing after the value name";
-      return false;
+    *first = n;
+    return true;
+}
+
+enum ValueLineResult { ValueRead, ValueDeleted, ValueBad };
+
+// A value line: "name"=data or @=data; data "-" deletes the value.
+ValueLineResult ReadValueLine(const LogicalLine& line, bool unicode, RegValue* value,
+                              std::string* error)
+{
+    const std::string& text = line.text;
+    value->line = line.number;
+    size_t p = 0;
+    if (text[0] == '@') {
+        p = 1;
+    } else if (text[0] == '"') {
+        if (!ReadQuoted(text, &p, &value->name)) {
+            *error = AtLine(line.number, "unterminated value name");
+            return ValueBad;
+        }
+    } else {
+        *error = AtLine(line.number, "not a key or value line");
+        return ValueBad;
     }
-    std::string data = Trim(line.substr(p + 1));
-    if (data == "-") continue;  // a value deletion
-    if (!ParseData(data, out->unicode, &value)) {
-      *error = "line " + std::to_string(at) + ": cannot read the data of value \"" + value.name + "\"";
-      return false;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
+        ++p;
+    if (p >= text.size() || text[p] != '=') {
+        *error = AtLine(line.number, "= missing after the value name");
+        return ValueBad;
     }
-    current->values.push_back(value);
-  }
-  return true;
+    const std::string data = Trim(text.substr(p + 1));
+    if (data == "-")
+        return ValueDeleted;
+    if (!ParseData(data, unicode, value)) {
+        *error = AtLine(line.number, "cannot read the data of value \"" + value->name + "\"");
+        return ValueBad;
+    }
+    return ValueRead;
+}
+
+}  // namespace
+
+bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error)
+{
+    *out = RegExport();
+    const std::vector<LogicalLine> lines = JoinLines(DecodeExportText(bytes, &out->unicode));
+    size_t first = 0;
+    if (!ReadFormatLine(lines, &first, &out->unicode, error))
+        return false;
+
+    RegKey* current = nullptr;
+    bool skipping = false;
+    for (size_t n = first + 1; n < lines.size(); ++n) {
+        const LogicalLine& line = lines[n];
+        if (line.text.empty() || line.text[0] == ';')
+            continue;
+        if (line.text[0] == '[') {
+            size_t close = line.text.rfind(']');
+            if (close == std::string::npos) {
+                *error = AtLine(line.number, "a key line without ]");
+                return false;
+            }
+            std::string path = line.text.substr(1, close - 1);
+            skipping = !path.empty() && path[0] == '-';  // a key deletion, nothing to read
+            current = nullptr;
+            if (!skipping) {
+                out->keys.push_back(RegKey());
+                out->keys.back().path = path;
+                current = &out->keys.back();
+            }
+            continue;
+        }
+        if (skipping)
+            continue;
+        if (!current) {
+            *error = AtLine(line.number, "a value before any key");
+            return false;
+        }
+        RegValue value;
+        switch (ReadValueLine(line, out->unicode, &value, error)) {
+        case ValueRead:
+            current->values.push_back(value);
+            break;
+        case ValueDeleted:
+            break;
+        case ValueBad:
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace preinst

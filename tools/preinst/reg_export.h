@@ -9,29 +9,37 @@
 
 namespace preinst {
 
-enum : uint32_t { RegNone = 0, RegSz = 1, RegExpandSz = 2, RegBinary = 3, RegDword = 4, RegMultiSz = 7 };
+enum : uint32_t {
+    RegNone = 0,
+    RegSz = 1,
+    RegExpandSz = 2,
+    RegBinary = 3,
+    RegDword = 4,
+    RegMultiSz = 7
+};
 
 struct RegValue {
-  std::string name;  // "" for the default value (@)
-  uint32_t type = RegNone;
-  // The value's bytes as the registry holds them. Strings written "..." keep no terminating
-  // zero here; a version 5.00 file's strings are UTF-16LE.
-  std::vector<unsigned char> data;
-  bool quoted = false;  // written as "..." rather than hex(...)
-  size_t line = 0;
+    std::string name;  // "" for the default value (@)
+    uint32_t type = RegNone;
+    // The value's bytes as the registry holds them. Strings written "..." keep no terminating
+    // zero here; a version 5.00 file's strings are UTF-16LE.
+    std::vector<unsigned char> data;
+    bool quoted = false;  // written as "..." rather than hex(...)
+    size_t line = 0;
 };
 
 struct RegKey {
-  std::string path;
-  std::vector<RegValue> values;
-  const RegValue* Find(const std::string& name) const;  // letter case ignored, as the registry does
+    std::string path;
+    std::vector<RegValue> values;
+    const RegValue*
+    Find(const std::string& name) const;  // letter case ignored, as the registry does
 };
 
 struct RegExport {
-  bool unicode = false;  // version 5.00: strings are UTF-16LE
-  std::vector<RegKey> keys;
-  // The key of that path (letter case ignored; HKLM, HKCU, HKCR and HKU abbreviate the roots).
-  const RegKey* FindKey(const std::string& path) const;
+    bool unicode = false;  // version 5.00: strings are UTF-16LE
+    std::vector<RegKey> keys;
+    // The key of that path (letter case ignored; HKLM, HKCU, HKCR and HKU abbreviate the roots).
+    const RegKey* FindKey(const std::string& path) const;
 };
 
 bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error);

@@ -10,16 +10,16 @@ namespace preinst_test {
 
 // A folder of its own for one test, removed with everything in it when the test ends.
 class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
 
- private:
-  std::string path_;
+private:
+    std::string path_;
 };
 
 void WriteFile(const std::string& path, const std::string& bytes);
@@ -28,9 +28,9 @@ std::vector<std::string> ListDir(const std::string& path);
 std::string TestData(const std::string& name);  // a fixture file from tests/data
 
 struct CliResult {
-  int status;
-  std::string out;
-  std::string err;
+    int status;
+    std::string out;
+    std::string err;
 };
 CliResult Cli(const std::vector<std::string>& args);
 

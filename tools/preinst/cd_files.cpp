@@ -1,0 +1,51 @@
+// PURPOSE: finding files on a CD folder (see cd_files.h).
+#include "cd_files.h"
+
+#include "ini_file.h"
+
+namespace preinst {
+
+namespace fs = std::filesystem;
+
+bool FindInFolder(const fs::path& folder, const std::string& name, std::string* found,
+                  std::error_code* error)
+{
+    for (const fs::directory_entry& item : fs::directory_iterator(folder, *error)) {
+        if (EqualsNoCase(item.path().filename().string(), name)) {
+            *found = item.path().filename().string();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ExistsOnCd(const fs::path& root, const std::string& relative)
+{
+    fs::path at = root;
+    std::string rest = relative;
+    for (char& c : rest) {
+        if (c == '\\')
+            c = '/';
+    }
+    size_t p = 0;
+    while (p <= rest.size()) {
+        size_t end = rest.find('/', p);
+        std::string part = rest.substr(p, end == std::string::npos ? std::string::npos : end - p);
+        p = end == std::string::npos ? rest.size() + 1 : end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        std::error_code error;
+        std::string name;
+        if (!FindInFolder(at, part, &name, &error))
+            return false;
+        at /= name;
+    }
+    std::error_code error;
+    return fs::is_regular_file(at, error);
+}
+
+}  // namespace preinst

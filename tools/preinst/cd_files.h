@@ -1,0 +1,21 @@
+// PURPOSE: finding files on a CD folder as Windows finds them on the CD: each name of a path in
+// any letter case, with \ or / between names.
+#ifndef PREINST_CD_FILES_H
+#define PREINST_CD_FILES_H
+
+#include <filesystem>
+#include <string>
+
+namespace preinst {
+
+// True when `relative` names a regular file below `root`.
+bool ExistsOnCd(const std::filesystem::path& root, const std::string& relative);
+
+// The name, as the folder spells it, of the entry of `folder` called `name` in any letter case.
+// False when there is none; `error` is set when the folder cannot be listed.
+bool FindInFolder(const std::filesystem::path& folder, const std::string& name, std::string* found,
+                  std::error_code* error);
+
+}  // namespace preinst
+
+#endif
