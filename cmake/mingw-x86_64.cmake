@@ -1,5 +1,5 @@
-# Cross build for 64-bit Windows: the same sources, run by the tests under wine64
-# (32-bit Windows programs cannot run on these machines).
+# Cross build for 64-bit Windows: the same sources, run by the tests under the host's wine64
+# (fast: no emulation), beside the shipped i686 build under the 32-bit Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

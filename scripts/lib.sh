@@ -1,7 +1,11 @@
 # Shared by the README's commands: what the machine needs, and the Wine session the tests
 # and the demo run in. Sourced, not run.
 
+# The Wine that runs the Windows programs: the host's wine64 unless use_wine (scripts/wine32.sh)
+# picks another. WINE_INIT makes a new prefix (its loader decides the prefix's kind).
 WINE=/usr/lib/wine/wine64
+WINE_INIT=$WINE
+WINESERVER=/usr/lib/wine/wineserver
 export WINEDEBUG=-all
 
 # Debian packages the build and the tests use; installed only when missing.
@@ -9,6 +13,7 @@ SETUP_PACKAGES=(
   cmake ninja-build clang libclang-rt-14-dev python3
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb xauth fonts-wine imagemagick
+  debootstrap
   googletest libgtest-dev libbenchmark-dev libssl-dev
 )
 
@@ -59,10 +64,10 @@ prepare_prefix() {
   if [ ! -f "$WINEPREFIX/.setup-ready" ]; then
     rm -rf "$WINEPREFIX"
     # No Mono or Gecko: nothing here needs them, and their installers would ask.
-    WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE" wineboot --init >/dev/null 2>&1
+    WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE_INIT" wineboot --init >/dev/null 2>&1
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-    /usr/lib/wine/wineserver -w
+    "$WINESERVER" -w
     touch "$WINEPREFIX/.setup-ready"
   fi
 }
@@ -72,7 +77,7 @@ prepare_prefix() {
 start_session() {
   prepare_prefix "$1"
   start_display
-  /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1
   # Start Wine's own background programs (services, the desktop) now, detached from any
   # output: started later by a test program, they would inherit its output pipes and keep
   # ctest waiting for them after the test has ended.
@@ -80,6 +85,6 @@ start_session() {
 }
 
 stop_session() {
-  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  "$WINESERVER" -k >/dev/null 2>&1 || true
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
 }

@@ -105,6 +105,13 @@ TEST_F(InstallActionsTest, ScriptInstallerWaitAndRemoval)
     EXPECT_TRUE(WaitForImport());
     EXPECT_TRUE(LeftoverDeleted());
     EXPECT_TRUE(ReadValue(HKEY_LOCAL_MACHINE, leftovers.Path(), "Kept").exists);
+    if (HasOtherView()) {
+        // On 64-bit Windows the log and what the registry script imported are in setup.exe's
+        // own view only (Wine starts its own registry editor in its caller's bitness from any
+        // folder, so here this shows where the writes went, not which editor was chosen).
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, LogKey(), kOtherView));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, imported.Path(), kOtherView));
+    }
 }
 
 TEST_F(InstallActionsTest, NoWaitEndsWithZero)

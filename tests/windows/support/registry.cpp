@@ -17,17 +17,29 @@ ScratchKey::ScratchKey(HKEY root, const std::string& tag) : root_(root)
 
 ScratchKey::~ScratchKey() { DeleteTree(root_, path_); }
 
-void DeleteTree(HKEY root, const std::string& path)
+bool HasOtherView()
 {
-    RegDeleteTreeA(root, path.c_str());
-    RegDeleteKeyA(root, path.c_str());
+#ifdef _WIN64
+    return true;
+#else
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+#endif
 }
 
-RegValue ReadValue(HKEY root, const std::string& path, const std::string& name)
+void DeleteTree(HKEY root, const std::string& path)
+{
+    // RegDeleteTreeA takes no view: it works in this program's own, which is setup.exe's
+    // (the test programs are built for the same processor).
+    RegDeleteTreeA(root, path.c_str());
+    RegDeleteKeyExA(root, path.c_str(), kSetupView, 0);
+}
+
+RegValue ReadValue(HKEY root, const std::string& path, const std::string& name, REGSAM view)
 {
     RegValue value;
     HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
         return value;
     DWORD size = 0;
     if (RegQueryValueExA(key, name.c_str(), nullptr, &value.type, nullptr, &size) ==
@@ -43,10 +55,10 @@ RegValue ReadValue(HKEY root, const std::string& path, const std::string& name)
     return value;
 }
 
-bool KeyExists(HKEY root, const std::string& path)
+bool KeyExists(HKEY root, const std::string& path, REGSAM view)
 {
     HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;
@@ -56,7 +68,7 @@ std::vector<std::string> ValueNames(HKEY root, const std::string& path)
 {
     std::vector<std::string> names;
     HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | kSetupView, &key) != ERROR_SUCCESS)
         return names;
     for (DWORD index = 0;; ++index) {
         char name[16384];
@@ -74,8 +86,8 @@ void WriteValue(HKEY root, const std::string& path, const std::string& name, DWO
                 const void* data, DWORD size)
 {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | kSetupView,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS)
         << path;
     EXPECT_EQ(RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
@@ -94,7 +106,8 @@ void WriteDword(HKEY root, const std::string& path, const std::string& name, DWO
 void SetKeyAccess(HKEY root, const std::string& path, DWORD denied)
 {
     HKEY key;
-    ASSERT_EQ(RegOpenKeyExA(root, path.c_str(), 0, READ_CONTROL | WRITE_DAC, &key), ERROR_SUCCESS)
+    ASSERT_EQ(RegOpenKeyExA(root, path.c_str(), 0, READ_CONTROL | WRITE_DAC | kSetupView, &key),
+              ERROR_SUCCESS)
         << path;
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
     PSID everyone = nullptr;

@@ -10,6 +10,20 @@
 
 namespace testsupport {
 
+// The registry view every helper here reads and writes: that of the setup.exe of this build.
+// On 64-bit Windows the i686 build's HKLM\Software keys live in the 32-bit view (64-bit tools
+// show them under WOW6432Node), the x86_64 build's in the 64-bit view. 32-bit Windows has one
+// view and ignores the flag.
+#ifdef _WIN64
+constexpr REGSAM kSetupView = KEY_WOW64_64KEY;
+constexpr REGSAM kOtherView = KEY_WOW64_32KEY;
+#else
+constexpr REGSAM kSetupView = KEY_WOW64_32KEY;
+constexpr REGSAM kOtherView = KEY_WOW64_64KEY;
+#endif
+// True on 64-bit Windows, where kOtherView is a registry of its own.
+bool HasOtherView();
+
 // "Software\SetupTests\<tag> <pid>-<n>" below root, deleted with all its subkeys on
 // construction and destruction.
 class ScratchKey {
@@ -33,8 +47,9 @@ struct RegValue {
     std::string data;  // the stored bytes, exactly
 };
 
-RegValue ReadValue(HKEY root, const std::string& path, const std::string& name);
-bool KeyExists(HKEY root, const std::string& path);
+RegValue ReadValue(HKEY root, const std::string& path, const std::string& name,
+                   REGSAM view = kSetupView);
+bool KeyExists(HKEY root, const std::string& path, REGSAM view = kSetupView);
 std::vector<std::string> ValueNames(HKEY root, const std::string& path);
 void WriteValue(HKEY root, const std::string& path, const std::string& name, DWORD type,
                 const void* data, DWORD size);

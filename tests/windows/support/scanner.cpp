@@ -129,7 +129,8 @@ void DeleteStateKeys()
     for (size_t cut; (cut = path.rfind('\\')) != std::string::npos && path.substr(0, cut) != "Software";) {
         path = path.substr(0, cut);
         HKEY key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | kSetupView, &key) !=
+            ERROR_SUCCESS)
             continue;
         DWORD subkeys = 0, values = 0;
         LONG queried = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
@@ -137,7 +138,7 @@ void DeleteStateKeys()
         RegCloseKey(key);
         if (queried != ERROR_SUCCESS || subkeys != 0 || values != 0)
             return;
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), kSetupView, 0);
     }
 }
 

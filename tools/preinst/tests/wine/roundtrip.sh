@@ -1,27 +1,36 @@
 #!/bin/bash
-# Round trips of preinst against the real platform under wine64: the private-profile structure
+# Round trips of preinst against the real platform under Wine: the private-profile structure
 # functions, the registry editor's export, and setup.exe reading a CD that preinst sealed.
-# ctest of the win64 build runs it (with the Wine session of scripts/test); by hand, after
-# building the native and win64 presets:
+# ctest of each Windows build runs it with that build's Wine in WINE (and with the Wine session
+# of scripts/test); by hand, after building the native and win64 presets:
 #
 #   tools/preinst/tests/wine/roundtrip.sh build/native build/win64
 #
+# (the win32 build: WINE=scripts/wine32/wine and a WINEPREFIX made for it).
 # It prints one line per check and "N passed, N failed"; the exit status is 1 when a check failed.
-# Everything it makes lives in a scratch folder of the win64 build and a uniquely named
+# Everything it makes lives in a scratch folder of the Windows build and a uniquely named
 # registry key, both removed at the end.
 set -u
 if [ $# -ne 2 ]; then
-  echo "usage: $0 NATIVE_BUILD_DIR WIN64_BUILD_DIR" >&2
+  echo "usage: $0 NATIVE_BUILD_DIR WINDOWS_BUILD_DIR" >&2
   exit 2
 fi
 native=$(cd "$1" && pwd)/tools/preinst/preinst
-win64=$(cd "$2" && pwd)
-probe=$win64/tools/preinst/preinst_wine_probe.exe
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+windows=$(cd "$2" && pwd)
+probe=$windows/tools/preinst/preinst_wine_probe.exe
+wine=${WINE:-/usr/lib/wine/wine64}
+wineserver=$(dirname "$wine")/wineserver
 for program in "$native" "$probe" "$wine"; do
-  [ -x "$program" ] || { echo "missing $program: build the native and win64 presets first" >&2; exit 2; }
+  [ -x "$program" ] || { echo "missing $program: build the native and Windows presets first" >&2; exit 2; }
 done
+# The registry view that the build's setup.exe writes and this script reads (reg's /reg:32 or
+# /reg:64): a 32-bit program on 64-bit Windows writes the 32-bit view (WOW6432Node).
+machine=$(od -An -tu2 -N2 -j "$(($(od -An -tu4 -N4 -j 60 "$windows/setup.exe") + 4))" "$windows/setup.exe")
+case ${machine// /} in
+  332) view=32 ;;
+  34404) view=64 ;;
+  *) echo "$windows/setup.exe: neither an i386 nor an x86-64 program" >&2; exit 2 ;;
+esac
 
 export WINEDEBUG=-all
 # Under ctest the Wine session (prefix and server) is the test run's own; by hand, a prefix
@@ -29,14 +38,14 @@ export WINEDEBUG=-all
 own_session=0
 if [ -z "${WINEPREFIX:-}" ]; then
   own_session=1
-  export WINEPREFIX="$win64/preinst-wine-prefix"
+  export WINEPREFIX="$windows/preinst-wine-prefix"
 fi
-work=$(mktemp -d "$win64/preinst-roundtrip.XXXXXX")
+work=$(mktemp -d "$windows/preinst-roundtrip.XXXXXX")
 key="Software\\PreinstRoundTrip$$\\Installer"
 cdkey="Software\\PreinstRoundTripCd$$"
 cleanup() {
   "$wine" "$probe" delete-key "$key" >/dev/null 2>&1
-  "$wine" reg delete "HKLM\\$cdkey" /f >/dev/null 2>&1
+  "$wine" reg delete "HKLM\\$cdkey" /f "/reg:$view" >/dev/null 2>&1
   [ "$own_session" -eq 0 ] || "$wineserver" -k >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -86,7 +95,8 @@ check "GetPrivateProfileStructA reads what preinst seal wrote" \
   "header: ${header%??}|data: ${data%??}|open: 0 Welcome to Bulwark Online" \
   "$("$wine" "$probe" read-entry "$(winpath "$work/cd.ini")" Messages text1 | tr -d '\r' | paste -sd'|')"
 
-# 3. preinst log on what regedit /e gives for a key written as setup writes its log.
+# 3. preinst log on what regedit /e gives for a key written as setup writes its log (the probe
+#    and the registry editor are programs of the same build, so they see the same view).
 "$wine" "$probe" write-log "$key"
 "$wine" regedit /e "$(winpath "$work/log.reg")" "HKEY_LOCAL_MACHINE\\$key"
 expected="[HKEY_LOCAL_MACHINE\\$key]
@@ -103,16 +113,16 @@ check "preinst log reads regedit /e of a real log key" "$expected" "$("$native" 
 # 4. A CD whose Install.ini preinst sealed: setup.exe reads it in a silent run, and its log
 #    lands under the sealed product key and ends with the closing line.
 mkdir "$work/cd"
-cp "$win64/setup.exe" "$work/cd/setup.exe"
+cp "$windows/setup.exe" "$work/cd/setup.exe"
 # The installer of product 3's default command line: a run that cannot launch it fails.
-cp "$win64/tests/stub_installer.exe" "$work/cd/qnappins.exe"
+cp "$windows/tests/stub_installer.exe" "$work/cd/qnappins.exe"
 printf '[Install]\r\n' >"$work/cd/Install.ini"
 "$native" seal "$work/cd/Install.ini" Install prdcode 3 --number >/dev/null
 "$native" seal "$work/cd/Install.ini" Install prdkey "$cdkey" >/dev/null
 "$native" seal "$work/cd/Install.ini" Install cline "" >/dev/null 2>&1  # refused: stays unset
 "$native" seal "$work/cd/Install.ini" Install runmode 1 --number >/dev/null
 "$wine" "$work/cd/setup.exe"
-query() { "$wine" reg query "HKLM\\$cdkey\\Installer" /v "$1" 2>/dev/null | tr -d '\r' |
+query() { "$wine" reg query "HKLM\\$cdkey\\Installer" /v "$1" "/reg:$view" 2>/dev/null | tr -d '\r' |
           sed -nE "s/^ +$1 +REG_[A-Z_]+ +//p"; }
 counter=$(query PreinstCount)
 last=$(query "PreinstLog#$(printf '%04d' "$((counter))")")
