@@ -1,7 +1,7 @@
 // PURPOSE: finding files on a CD folder (see cd_files.h).
 #include "cd_files.h"
 
-#include "ini_file.h"
+#include "code_page.h"
 
 namespace preinst {
 
@@ -11,8 +11,9 @@ bool FindInFolder(const fs::path& folder, const std::string& name, std::string* 
                   std::error_code* error)
 {
     for (const fs::directory_entry& item : fs::directory_iterator(folder, *error)) {
-        if (EqualsNoCase(item.path().filename().string(), name)) {
-            *found = item.path().filename().string();
+        const std::string candidate = item.path().filename().u8string();
+        if (SameFileName(candidate, name)) {
+            *found = candidate;
             return true;
         }
     }
@@ -42,7 +43,7 @@ bool ExistsOnCd(const fs::path& root, const std::string& relative)
         std::string name;
         if (!FindInFolder(at, part, &name, &error))
             return false;
-        at /= name;
+        at /= fs::u8path(name);
     }
     std::error_code error;
     return fs::is_regular_file(at, error);

@@ -85,42 +85,35 @@ struct SealRequest {
     std::string value;  // the text, the number's text, or the bytes in hexadecimal
 };
 
-bool ParseSealArguments(const std::vector<std::string>& args, SealRequest* request,
-                        std::ostream& err)
+bool ParseSealArguments(const Arguments& args, SealRequest* request, std::ostream& err)
 {
-    std::vector<std::string> positional;
     int typeOptions = 0;
-    for (size_t n = 0; n < args.size(); ++n) {
-        if (args[n] == "--text") {
+    for (const auto& option : args.options) {
+        ++typeOptions;
+        if (option.first == "text")
             request->valueType = kValueTypeText;
-            ++typeOptions;
-        } else if (args[n] == "--number") {
+        else if (option.first == "number")
             request->valueType = kValueTypeNumber;
-            ++typeOptions;
-        } else if (args[n] == "--bytes") {
-            if (n + 1 >= args.size()) {
-                err << "preinst seal: --bytes needs the bytes in hexadecimal\n";
-                return false;
-            }
+        else
             request->valueType = kValueTypeBytes;
-            request->value = args[++n];
-            ++typeOptions;
-        } else {
-            positional.push_back(args[n]);
-        }
     }
+    if (typeOptions > 1) {
+        UsageError("seal", "give one of --text, --number and --bytes", err);
+        return false;
+    }
+    const std::vector<std::string>& positional = args.positional;
     const size_t wanted = request->valueType == kValueTypeBytes ? 3 : 4;
-    if (typeOptions > 1 || positional.size() != wanted) {
-        err << "preinst seal: expected INI SECTION ENTRY VALUE [--text | --number] or INI SECTION "
-               "ENTRY --bytes HEX;"
-               " see preinst seal --help\n";
+    if (positional.size() != wanted) {
+        UsageError("seal",
+                   wanted == 3 ? "expected INI SECTION ENTRY with --bytes"
+                               : "expected INI SECTION ENTRY VALUE",
+                   err);
         return false;
     }
     request->path = positional[0];
     request->section = positional[1];
     request->name = positional[2];
-    if (wanted == 4)
-        request->value = positional[3];
+    request->value = wanted == 4 ? positional[3] : args.Value("bytes");
     std::string problem;
     if (!ValidName(request->section, true, &problem)) {
         err << "preinst seal: the section name " << problem << "\n";
@@ -210,7 +203,7 @@ bool SealedFile(const SealRequest& request, const std::vector<unsigned char>& pa
 
 }  // namespace
 
-int RunSeal(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunSeal(const Arguments& args, std::ostream& out, std::ostream& err)
 {
     SealRequest request;
     std::vector<unsigned char> payload;
@@ -246,12 +239,11 @@ int RunSeal(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return ExitOk;
 }
 
-int RunOpen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunOpen(const Arguments& arguments, std::ostream& out, std::ostream& err)
 {
-    if (args.size() != 3) {
-        err << "preinst open: expected INI SECTION ENTRY; see preinst open --help\n";
-        return ExitCannotRun;
-    }
+    const std::vector<std::string>& args = arguments.positional;
+    if (args.size() != 3)
+        return UsageError("open", "expected INI SECTION ENTRY", err);
     const std::string& section = args[1];
     const std::string& name = args[2];
     std::string bytes, error;

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "base/install_format.h"
-#include "cd_files.h"
 #include "commands.h"
 #include "file_io.h"
 #include "ini_file.h"
@@ -412,59 +411,24 @@ std::vector<LintMessage> LintSettings(const IniFile& ini, const std::string& byt
                                       const std::function<bool(const std::string&)>& exists)
 {
     std::vector<LintMessage> messages;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    switch (DetectEncoding(bytes)) {
+    case IniEncoding::Utf8Bom:
         messages.push_back(
             {1, true,
              "the file begins with a UTF-8 byte order mark; Windows 9x and the ANSI profile "
              "functions take it for part of the first line, so its section is not found"});
-    } else if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
+        break;
+    case IniEncoding::Utf16:
         messages.push_back(
             {1, true, "the file is UTF-16; Windows 9x reads no section of it: save it as ANSI"});
+        break;
+    case IniEncoding::Ansi:
+        break;
     }
     Linter linter(ini, exists);
     std::vector<LintMessage> found = linter.Run();
     messages.insert(messages.end(), found.begin(), found.end());
     return messages;
-}
-
-int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
-    if (args.size() != 1) {
-        err << "preinst lint: expected CD_DIR; see preinst lint --help\n";
-        return ExitCannotRun;
-    }
-    const fs::path root = fs::u8path(args[0]);
-    std::error_code error;
-    if (!fs::is_directory(root, error)) {
-        err << "preinst lint: " << args[0] << " is not a directory\n";
-        return ExitCannotRun;
-    }
-    std::string iniName;
-    const bool found = FindInFolder(root, "Install.ini", &iniName, &error);
-    if (error) {
-        err << "preinst lint: cannot list " << args[0] << ": " << error.message() << "\n";
-        return ExitCannotRun;
-    }
-    if (!found) {
-        out << "Install.ini: error: not on the CD; setup stops with \"" << kTextComponentMissing
-            << "\"\n";
-        return ExitFound;
-    }
-    std::string bytes, readError;
-    if (!ReadWholeFile((root / iniName).string(), &bytes, &readError)) {
-        err << "preinst lint: " << readError << "\n";
-        return ExitCannotRun;
-    }
-    IniFile ini(bytes);
-    std::vector<LintMessage> messages = LintSettings(
-        ini, bytes, [&root](const std::string& relative) { return ExistsOnCd(root, relative); });
-    bool errors = false;
-    for (const LintMessage& message : messages) {
-        out << iniName << ":" << message.line << ": " << (message.error ? "error" : "warning")
-            << ": " << message.text << "\n";
-        errors = errors || message.error;
-    }
-    return errors ? ExitFound : ExitOk;
 }
 
 }  // namespace preinst

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/install_format.h"
+#include "code_page.h"
 #include "commands.h"
 #include "file_io.h"
 #include "hex.h"
@@ -44,14 +45,27 @@ bool LoadExport(const std::string& path, const char* command, RegExport* file, s
         err << "preinst " << command << ": " << error << "\n";
         return false;
     }
-    if (!ParseRegExport(bytes, file, &error)) {
-        err << "preinst " << command << ": " << path << ": " << error << "\n";
+    size_t line = 0;
+    if (!ParseRegExport(bytes, file, &error, &line)) {
+        Diagnose(err, path, line, true, error);
         return false;
     }
     return true;
 }
 
-void PrintLog(const RegExport& file, const RegKey& key, std::ostream& out)
+// The code page named by --codepage, 1252 without it; false (after saying why) for one that
+// cannot be used.
+bool CodePageOption(const Arguments& args, const char* command, unsigned* codePage,
+                    std::ostream& err)
+{
+    *codePage = kDefaultCodePage;
+    if (!args.Has("codepage") || ParseCodePage(args.Value("codepage"), codePage))
+        return true;
+    UsageError(command, "--codepage " + args.Value("codepage") + " is no code page this system knows", err);
+    return false;
+}
+
+void PrintLog(const RegExport& file, const RegKey& key, unsigned codePage, std::ostream& out)
 {
     out << "[" << key.path << "]\n";
     std::map<uint64_t, const RegValue*> lines;
@@ -65,7 +79,7 @@ void PrintLog(const RegExport& file, const RegKey& key, std::ostream& out)
         } else if (value.type == RegSz || value.type == RegExpandSz) {
             // The only other text setup keeps here is the CD directory, under the product's own
             // name.
-            out << "CD directory (" << value.name << "): " << RegValueText(file, value) << "\n";
+            out << "CD directory (" << value.name << "): " << RegValueText(file, value, codePage) << "\n";
         }
     }
     uint32_t count = 0;
@@ -96,7 +110,7 @@ void PrintLog(const RegExport& file, const RegKey& key, std::ostream& out)
                 << (number - 1 > expected ? "-" + LineLabel(number - 1) : "") << ")\n";
         }
         std::string text = item.second->type == RegSz || item.second->type == RegExpandSz
-            ? RegValueText(file, *item.second)
+            ? RegValueText(file, *item.second, codePage)
             : "(not a text value, type " + std::to_string(item.second->type) + ")";
         out << LineLabel(number) << (leftover ? " old " : "     ") << text << "\n";
         expected = number + 1;
@@ -125,38 +139,46 @@ const char* TypeName(uint32_t type)
     }
 }
 
-// Checks and opens a protected registry record; 0 when it is well-formed.
-int CheckRecord(const std::vector<unsigned char>& record, std::ostream& out, std::ostream& err)
+// Checks and opens a protected registry record; 0 when it is well-formed. Problems are told at
+// `file`:`line` when the record came from an export, else as the command's own.
+int CheckRecord(const std::vector<unsigned char>& record, const std::string& file, size_t line,
+                std::ostream& out, std::ostream& err)
 {
+    auto problem = [&](const std::string& text) {
+        if (file.empty())
+            err << "preinst record: " << text << "\n";
+        else
+            Diagnose(err, file, line, true, text);
+        return ExitFound;
+    };
     const size_t kHeader = sizeof(ProtectedRecordHeader);
     const uint32_t verdict =
         VerifyRegistryRecord(record.data(), static_cast<uint32_t>(record.size()));
     if (verdict & kCheckTooShort) {
-        err << "preinst record: the record is " << record.size()
-            << " bytes; a protected record has at least " << kHeader << "\n";
-        return ExitFound;
+        return problem("the record is " + std::to_string(record.size()) +
+                       " bytes; a protected record has at least " + std::to_string(kHeader));
     }
     if (verdict) {
-        err << "preinst record: the record is not well-formed:\n";
+        std::string text = "the record is not well-formed:";
         if (verdict & kCheckDigest)
-            err << "  digest: the MD5 of the record does not match the stored one\n";
+            text += "\n  digest: the MD5 of the record does not match the stored one";
         if (verdict & kCheckSize) {
-            err << "  size: the record is " << record.size() << " bytes; its length field says "
-                << LoadLittleEndian32(record.data() + 8) << " + " << kHeader << "\n";
+            text += "\n  size: the record is " + std::to_string(record.size()) +
+                " bytes; its length field says " +
+                std::to_string(LoadLittleEndian32(record.data() + 8)) + " + " +
+                std::to_string(kHeader);
         }
         if (verdict & kCheckMagic)
-            err << "  magic: the record does not begin with QNRG\n";
-        return ExitFound;
+            text += "\n  magic: the record does not begin with QNRG";
+        return problem(text);
     }
     uint32_t type = 0;
     uint32_t size = static_cast<uint32_t>(record.size() - kHeader);
     std::vector<unsigned char> payload(size + 1);
     int result = OpenRegistryRecord(record.data(), static_cast<uint32_t>(record.size()),
                                     payload.data(), &size, &type);
-    if (result != 0) {
-        err << "preinst record: the record does not open (code " << result << ")\n";
-        return ExitFound;
-    }
+    if (result != 0)
+        return problem("the record does not open (code " + std::to_string(result) + ")");
     payload.resize(size);
     out << "type " << type << " (" << TypeName(type) << "), " << payload.size() << " bytes: ";
     if (type == RegDword && payload.size() == 4) {
@@ -164,7 +186,7 @@ int CheckRecord(const std::vector<unsigned char>& record, std::ostream& out, std
     } else if (type == RegSz || type == RegExpandSz) {
         std::string text(payload.begin(), payload.end());
         size_t zero = text.find('\0');
-        out << AnsiToUtf8(text.substr(0, zero));
+        out << CodePageToUtf8(text.substr(0, zero), kDefaultCodePage);
     } else {
         out << HexText(payload.data(), payload.size());
     }
@@ -174,14 +196,16 @@ int CheckRecord(const std::vector<unsigned char>& record, std::ostream& out, std
 
 }  // namespace
 
-int RunLog(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunLog(const Arguments& args, std::ostream& out, std::ostream& err)
 {
-    if (args.size() != 1) {
-        err << "preinst log: expected FILE.reg; see preinst log --help\n";
+    if (args.positional.size() != 1)
+        return UsageError("log", "expected FILE.reg", err);
+    unsigned codePage = kDefaultCodePage;
+    if (!CodePageOption(args, "log", &codePage, err))
         return ExitCannotRun;
-    }
+    const std::string& path = args.positional[0];
     RegExport file;
-    if (!LoadExport(args[0], "log", &file, err))
+    if (!LoadExport(path, "log", &file, err))
         return ExitCannotRun;
     std::vector<const RegKey*> logs;
     for (const RegKey& key : file.keys) {
@@ -195,53 +219,57 @@ int RunLog(const std::vector<std::string>& args, std::ostream& out, std::ostream
             logs.push_back(&key);
     }
     if (logs.empty()) {
-        err << "preinst log: " << args[0] << " holds no progress log (no " << kLogCountName
-            << " or " << kLogLinePrefix << " values); export the product's Installer key\n";
+        Diagnose(err, path, 0, true,
+                 std::string("holds no progress log (no ") + kLogCountName + " or " +
+                     kLogLinePrefix +
+                     " values); export the product's Installer key (see preinst log --help)");
         return ExitFound;
     }
     for (size_t n = 0; n < logs.size(); ++n) {
         if (n)
             out << "\n";
-        PrintLog(file, *logs[n], out);
+        PrintLog(file, *logs[n], codePage, out);
     }
     return ExitOk;
 }
 
-int RunRecord(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunRecord(const Arguments& args, std::ostream& out, std::ostream& err)
 {
-    std::vector<unsigned char> record;
-    if (args.size() == 2 && args[0] == "--hex") {
-        if (!ParseHex(args[1], &record)) {
-            err << "preinst record: \"" << args[1]
-                << "\" is not a sequence of hexadecimal byte pairs\n";
-            return ExitCannotRun;
+    const std::vector<std::string>& positional = args.positional;
+    if (args.Has("hex")) {
+        if (!positional.empty())
+            return UsageError("record", "--hex takes the record's bytes instead of FILE.reg KEY VALUE", err);
+        std::vector<unsigned char> record;
+        if (!ParseHex(args.Value("hex"), &record)) {
+            return UsageError("record",
+                              "\"" + args.Value("hex") + "\" is not a sequence of hexadecimal byte pairs",
+                              err);
         }
-    } else if (args.size() == 3) {
-        RegExport file;
-        if (!LoadExport(args[0], "record", &file, err))
-            return ExitCannotRun;
-        const RegKey* key = file.FindKey(args[1]);
-        if (!key) {
-            err << "preinst record: " << args[0] << " has no key " << args[1] << "\n";
-            return ExitCannotRun;
-        }
-        const RegValue* value = key->Find(args[2]);
-        if (!value) {
-            err << "preinst record: the key has no value \"" << args[2] << "\"\n";
-            return ExitCannotRun;
-        }
-        if (value->type != RegBinary) {
-            err << "preinst record: \"" << args[2] << "\" is of type " << value->type
-                << "; a protected record is a REG_BINARY value\n";
-            return ExitFound;
-        }
-        record = value->data;
-    } else {
-        err << "preinst record: expected FILE.reg KEY VALUE or --hex HEX; see preinst record "
-               "--help\n";
-        return ExitCannotRun;
+        return CheckRecord(record, std::string(), 0, out, err);
     }
-    return CheckRecord(record, out, err);
+    if (positional.size() != 3)
+        return UsageError("record", "expected FILE.reg KEY VALUE or --hex HEX", err);
+    const std::string& path = positional[0];
+    RegExport file;
+    if (!LoadExport(path, "record", &file, err))
+        return ExitCannotRun;
+    const RegKey* key = file.FindKey(positional[1]);
+    if (!key) {
+        Diagnose(err, path, 0, true, "no key " + positional[1] + " in the export");
+        return ExitFound;
+    }
+    const RegValue* value = key->Find(positional[2]);
+    if (!value) {
+        Diagnose(err, path, key->line, true, "the key has no value \"" + positional[2] + "\"");
+        return ExitFound;
+    }
+    if (value->type != RegBinary) {
+        Diagnose(err, path, value->line, true,
+                 "\"" + positional[2] + "\" is of type " + std::to_string(value->type) +
+                     "; a protected record is a REG_BINARY value");
+        return ExitFound;
+    }
+    return CheckRecord(value->data, path, value->line, out, err);
 }
 
 }  // namespace preinst

@@ -157,7 +157,8 @@ TEST(Lint, OneFaultEach)
         CliResult result = Cli({"lint", cd.path()});
         EXPECT_EQ(c.status, result.status) << c.fault << "\n" << result.out;
         // The right message first, and nothing else unless the case says so.
-        std::string expected = std::string("Install.ini:") + c.expected;
+        // Named as on the command line: the CD folder as given, then the file's name.
+        std::string expected = cd.File("Install.ini") + ":" + c.expected;
         EXPECT_EQ(0u, result.out.find(expected)) << c.fault << "\n" << result.out;
         EXPECT_EQ(c.messages,
                   static_cast<size_t>(std::count(result.out.begin(), result.out.end(), '\n')))
@@ -172,7 +173,7 @@ TEST(Lint, MissingInstallIniAndMissingCd)
     ScratchDir cd;
     CliResult empty = Cli({"lint", cd.path()});
     EXPECT_EQ(1, empty.status);
-    EXPECT_EQ(0u, empty.out.find("Install.ini: error: not on the CD")) << empty.out;
+    EXPECT_EQ(0u, empty.out.find(cd.File("Install.ini") + ": error: not on the CD")) << empty.out;
     CliResult none = Cli({"lint", cd.File("no-such-cd")});
     EXPECT_EQ(2, none.status);
     EXPECT_FALSE(none.err.empty());

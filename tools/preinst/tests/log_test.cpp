@@ -82,7 +82,8 @@ TEST(Log, Failures)
     EXPECT_EQ(2, Cli({"log", dir.File("bad.reg")}).status);
     CliResult broken = Cli({"log", dir.File("broken.reg")});
     EXPECT_EQ(2, broken.status);
-    EXPECT_NE(std::string::npos, broken.err.find("line 3")) << broken.err;
+    EXPECT_NE(std::string::npos, broken.err.find(dir.File("broken.reg") + ":3: error: "))
+        << broken.err;
     EXPECT_EQ(2, Cli({"log", dir.File("none.reg")}).status);
 }
 
