@@ -219,6 +219,22 @@ int RunSeal(const Arguments& args, std::ostream& out, std::ostream& err)
         }
         bytes.clear();
     }
+    switch (DetectEncoding(bytes)) {
+    case IniEncoding::Utf16:
+        err << "preinst seal: " << request.path
+            << " is UTF-16; setup reads Install.ini with the ANSI profile functions and would find "
+               "no entry in it. Save it as ANSI (Windows-1252) and seal again; the file is "
+               "unchanged.\n";
+        return ExitCannotRun;
+    case IniEncoding::Utf8Bom:
+        err << "preinst seal: " << request.path
+            << " begins with a UTF-8 byte order mark, which setup takes for part of the first "
+               "section's name. Save it as ANSI (Windows-1252) without the mark and seal again; "
+               "the file is unchanged.\n";
+        return ExitCannotRun;
+    case IniEncoding::Ansi:
+        break;
+    }
     std::string updated;
     if (!SealedFile(request, payload, bytes, &updated, err))
         return ExitCannotRun;
