@@ -1,8 +1,5 @@
-// PURPOSE: the commands on registry exports: log (the progress log of a run) and record (a
-// protected registry record).
-#include <algorithm>
-#include <cstring>
-#include <map>
+// PURPOSE: the commands on registry exports: log (the progress log of a run, printed by
+// progress_log.cpp) and record (a protected registry record).
 
 #include "base/install_format.h"
 #include "code_page.h"
@@ -10,6 +7,7 @@
 #include "file_io.h"
 #include "hex.h"
 #include "ini_file.h"
+#include "progress_log.h"
 #include "protect/byte_order.h"
 #include "protect/records.h"
 #include "reg_export.h"
@@ -17,26 +15,6 @@
 namespace preinst {
 
 namespace {
-
-// The line number of a value named "PreinstLog#<digits>"; false for any other name.
-bool LineNumber(const std::string& name, uint64_t* number)
-{
-    const size_t prefix = sizeof kLogLinePrefix - 1;
-    if (name.size() <= prefix || !EqualsNoCase(name.substr(0, prefix), kLogLinePrefix))
-        return false;
-    std::string digits = name.substr(prefix);
-    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    *number = std::stoull(digits);
-    return *number <= 0xFFFFFFFFull;
-}
-
-std::string LineLabel(uint64_t number)
-{
-    std::string digits = std::to_string(number);
-    const size_t width = kLogLineDigits;
-    return std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits;
-}
 
 bool LoadExport(const std::string& path, const char* command, RegExport* file, std::ostream& err)
 {
@@ -63,62 +41,6 @@ bool CodePageOption(const Arguments& args, const char* command, unsigned* codePa
         return true;
     UsageError(command, "--codepage " + args.Value("codepage") + " is no code page this system knows", err);
     return false;
-}
-
-void PrintLog(const RegExport& file, const RegKey& key, unsigned codePage, std::ostream& out)
-{
-    out << "[" << key.path << "]\n";
-    std::map<uint64_t, const RegValue*> lines;
-    const RegValue* counter = nullptr;
-    for (const RegValue& value : key.values) {
-        uint64_t number = 0;
-        if (LineNumber(value.name, &number)) {
-            lines[number] = &value;
-        } else if (EqualsNoCase(value.name, kLogCountName)) {
-            counter = &value;
-        } else if (value.type == RegSz || value.type == RegExpandSz) {
-            // The only other text setup keeps here is the CD directory, under the product's own
-            // name.
-            out << "CD directory (" << value.name << "): " << RegValueText(file, value, codePage) << "\n";
-        }
-    }
-    uint32_t count = 0;
-    bool haveCount = counter && RegValueDword(*counter, &count);
-    if (haveCount) {
-        out << "Counter (" << kLogCountName << "): " << count << "\n";
-    } else {
-        // setup numbers its next line 0 then; every line present may be this run's or an earlier
-        // one's.
-        out << "Counter (" << kLogCountName << "): " << (counter ? "not a REG_DWORD" : "missing")
-            << "\n";
-    }
-    const uint64_t last = haveCount ? count : (lines.empty() ? 0 : lines.rbegin()->first);
-    uint64_t expected = 0;
-    bool leftoverShown = false;
-    for (const auto& item : lines) {
-        const uint64_t number = item.first;
-        const bool leftover = haveCount && number > last;
-        if (leftover && !leftoverShown) {
-            if (expected <= last) {
-                out << "(no line " << LineLabel(expected)
-                    << (expected < last ? "-" + LineLabel(last) : "") << ")\n";
-            }
-            out << "-- left over from an earlier run (above the counter):\n";
-            leftoverShown = true;
-        } else if (!leftover && number > expected) {
-            out << "(no line " << LineLabel(expected)
-                << (number - 1 > expected ? "-" + LineLabel(number - 1) : "") << ")\n";
-        }
-        std::string text = item.second->type == RegSz || item.second->type == RegExpandSz
-            ? RegValueText(file, *item.second, codePage)
-            : "(not a text value, type " + std::to_string(item.second->type) + ")";
-        out << LineLabel(number) << (leftover ? " old " : "     ") << text << "\n";
-        expected = number + 1;
-    }
-    if (haveCount && !leftoverShown && expected <= last) {
-        out << "(no line " << LineLabel(expected) << (expected < last ? "-" + LineLabel(last) : "")
-            << ")\n";
-    }
 }
 
 const char* TypeName(uint32_t type)
@@ -207,28 +129,12 @@ int RunLog(const Arguments& args, std::ostream& out, std::ostream& err)
     RegExport file;
     if (!LoadExport(path, "log", &file, err))
         return ExitCannotRun;
-    std::vector<const RegKey*> logs;
-    for (const RegKey& key : file.keys) {
-        bool hasLog = false;
-        for (const RegValue& value : key.values) {
-            uint64_t number = 0;
-            if (LineNumber(value.name, &number) || EqualsNoCase(value.name, kLogCountName))
-                hasLog = true;
-        }
-        if (hasLog)
-            logs.push_back(&key);
-    }
-    if (logs.empty()) {
+    if (!PrintProgressLogs(file, codePage, out)) {
         Diagnose(err, path, 0, true,
                  std::string("holds no progress log (no ") + kLogCountName + " or " +
                      kLogLinePrefix +
                      " values); export the product's Installer key (see preinst log --help)");
         return ExitFound;
-    }
-    for (size_t n = 0; n < logs.size(); ++n) {
-        if (n)
-            out << "\n";
-        PrintLog(file, *logs[n], codePage, out);
     }
     return ExitOk;
 }
