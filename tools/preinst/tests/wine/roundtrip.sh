@@ -118,5 +118,29 @@ counter=$(query PreinstCount)
 last=$(query "PreinstLog#$(printf '%04d' "$((counter))")")
 check "setup.exe reads a CD that preinst sealed" "PreInstallation succeeded." "$last"
 
+# 5. The Windows build of preinst: names outside ASCII on its command line and in Install.ini
+#    (Windows-1252 there) are found, and numbers that do not fit end in a message, not an abort.
+#    Wine takes the command line's bytes in the locale's encoding: UTF-8 here.
+exe=$win64/tools/preinst/preinst.exe
+cd_dir="$work/Übersicht"
+mkdir "$cd_dir"
+printf '[Install]\r\nprdcode=2\r\nprdkey=Software\\X\r\nrunmode=0\r\ndisplic=1\r\nlicfile=Lizenz-f\374r-Benutzer.txt\r\n' \
+  >"$cd_dir/Install.ini"
+: >"$cd_dir/qnappins.exe"
+: >"$cd_dir/LIZENZ-FÜR-BENUTZER.TXT"
+lint_out=$(LC_ALL=C.UTF-8 "$wine" "$exe" lint "$(winpath "$cd_dir")" 2>&1)
+lint_status=$?
+check "preinst.exe lints a CD in a folder named outside ASCII, licfile in Windows-1252" \
+  "0:" "$lint_status:$(tr -d '\r' <<<"$lint_out")"
+LC_ALL=C.UTF-8 "$wine" "$exe" seal "$(winpath "$cd_dir/Install.ini")" Messages caption $'Caf\303\251' >/dev/null 2>&1
+check "preinst.exe seals into a file in a folder named outside ASCII" "0" "$?"
+printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\X\\Installer]\r\n"PreinstLog#0000"=hex(100000000):00\r\n' \
+  >"$work/big.reg"
+big_out=$("$wine" "$exe" log "$(winpath "$work/big.reg")" 2>&1)
+big_status=$?
+check "preinst.exe reads an export whose value type does not fit" \
+  "2:$(winpath "$work/big.reg"):4: error: cannot read the data of value \"PreinstLog#0000\"" \
+  "$big_status:$(tr -d '\r' <<<"$big_out")"
+
 echo "roundtrip: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
