@@ -11,8 +11,8 @@ namespace preinst {
 // True when `relative` (UTF-8) names a regular file below `root`.
 bool ExistsOnCd(const std::filesystem::path& root, const std::string& relative);
 
-// The name (UTF-8), as the folder spells it, of the entry of `folder` called `name` in any letter case.
-// False when there is none; `error` is set when the folder cannot be listed.
+// The name (UTF-8), as the folder spells it, of the entry of `folder` called `name` in any letter
+// case. False when there is none; `error` is set when the folder cannot be listed.
 bool FindInFolder(const std::filesystem::path& folder, const std::string& name, std::string* found,
                   std::error_code* error);
 

@@ -84,7 +84,8 @@ uint32_t FoldCase(uint32_t cp)
     if (cp == 0x178)
         return 0xFF;
     // Latin Extended-A pairs its letters upper then lower, from an even or an odd start.
-    if ((cp >= 0x100 && cp <= 0x12F) || (cp >= 0x132 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177))
+    if ((cp >= 0x100 && cp <= 0x12F) || (cp >= 0x132 && cp <= 0x137) ||
+        (cp >= 0x14A && cp <= 0x177))
         return cp | 1;
     if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E))
         return cp + (cp & 1);
@@ -104,8 +105,8 @@ bool SystemConvert(const std::string& text, unsigned codePage, std::string* out)
         out->clear();
         return IsValidCodePage(codePage) != 0;
     }
-    int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                     nullptr, 0);
+    int length =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (length <= 0)
         return false;
     std::wstring wide(static_cast<size_t>(length), L'\0');
@@ -157,7 +158,8 @@ bool SystemConvert(const std::string& text, unsigned codePage, std::string* out)
 
 bool ParseCodePage(const std::string& text, unsigned* codePage)
 {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     const unsigned value = static_cast<unsigned>(std::stoul(text));
     std::string ignored;

@@ -43,7 +43,8 @@ struct Command {
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
-        {"seal", R"(Usage: preinst seal [--text | --number] [--] INI SECTION ENTRY VALUE
+        {"seal",
+         R"(Usage: preinst seal [--text | --number] [--] INI SECTION ENTRY VALUE
        preinst seal --bytes HEX [--] INI SECTION ENTRY
 Writes ENTRY of SECTION in the file INI as a protected entry: the header entry "_ENTRY" and the
 enciphered data entry, in the hexadecimal form WritePrivateProfileStructA writes.
@@ -61,14 +62,16 @@ UTF-16 or in UTF-8 with a byte order mark (setup would read no entry of it).
 )",
          {{"text", false}, {"number", false}, {"bytes", true}},
          RunSeal},
-        {"open", R"(Usage: preinst open [--] INI SECTION ENTRY
+        {"open",
+         R"(Usage: preinst open [--] INI SECTION ENTRY
 Reads ENTRY of SECTION in the file INI as setup reads it, plain or protected, and prints it.
 A protected entry that fails its checks is reported with the checks it fails (digest, size,
 magic). Exit status 1 when the entry is missing or does not read, 2 when INI cannot be read.
 )",
          {},
          RunOpen},
-        {"lint", R"(Usage: preinst lint [--strict] [--codepage N] [--] CD
+        {"lint",
+         R"(Usage: preinst lint [--strict] [--codepage N] [--] CD
 Reads the Install.ini of a CD (CD is the CD's folder or its Install.ini) as setup reads it and
 reports every problem to fix before the CD is pressed, as FILE:LINE: error: ... or
 FILE:LINE: warning: ..., FILE named as on the command line.
@@ -80,7 +83,8 @@ read.
 )",
          {{"strict", false}, {"codepage", true}},
          RunLint},
-        {"log", R"(Usage: preinst log [--codepage N] [--] FILE.reg
+        {"log",
+         R"(Usage: preinst log [--codepage N] [--] FILE.reg
 Prints the progress log held in a registry export of a product's Installer key (REGEDIT4 or
 version 5.00): the CD directory value, the lines up to the counter PreinstCount in order, then
 the higher lines left over from an earlier run, marked "old".
@@ -98,7 +102,8 @@ Exit status 1 when the file holds no progress log, 2 when it cannot be read.
 )",
          {{"codepage", true}},
          RunLog},
-        {"record", R"(Usage: preinst record [--] FILE.reg KEY VALUE
+        {"record",
+         R"(Usage: preinst record [--] FILE.reg KEY VALUE
        preinst record --hex HEX
 Checks a protected registry record (a REG_BINARY value, or its bytes in hexadecimal) and prints
 its value type and its deciphered value. Exit status 1 for every problem with the record (not
@@ -120,7 +125,10 @@ const Command* FindCommand(const std::string& name)
     return nullptr;
 }
 
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
+bool IsHelp(const std::string& arg)
+{
+    return arg == "--help" || arg == "-h" || arg == "/?";
+}
 
 // An argument that begins with - and is no option: "-" alone and negative numbers.
 bool LooksLikeValue(const std::string& arg)
@@ -147,8 +155,8 @@ ParseResult ParseArguments(const Command& command, const std::vector<std::string
         if (IsHelp(arg))
             return HelpAsked;
         const size_t equals = arg.find('=');
-        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos
-                                                                           : equals - 2);
+        const std::string name =
+            arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         const OptionSpec* spec = nullptr;
         for (const OptionSpec& option : command.options) {
             if (arg.compare(0, 2, "--") == 0 && name == option.name)

@@ -23,7 +23,10 @@ namespace preinst {
 
 namespace fs = std::filesystem;
 
-fs::path PathOf(const std::string& path) { return fs::u8path(path); }
+fs::path PathOf(const std::string& path)
+{
+    return fs::u8path(path);
+}
 
 std::string LinkTarget(const std::string& path)
 {

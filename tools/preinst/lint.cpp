@@ -115,8 +115,9 @@ void Linter::CheckEntryName(size_t n, const std::string& section)
     }
     for (const KnownEntry& entry : KnownEntries()) {
         if (EqualsNoCase(entry.name, name)) {
-            Warning(n, "\"" + ini_.lines()[n].name + "\" belongs in [" + entry.section +
-                           "]; setup does not read it here");
+            Warning(n,
+                    "\"" + ini_.lines()[n].name + "\" belongs in [" + entry.section +
+                        "]; setup does not read it here");
             return;
         }
     }
@@ -135,15 +136,18 @@ void Linter::CheckSectionName(size_t n, const std::set<std::string>& sections)
     candidates.insert(candidates.end(), delRegSections_.begin(), delRegSections_.end());
     const std::string suggestion = NearestName(name, candidates);
     if (!suggestion.empty() && !sections.count(Lower(name))) {
-        Warning(n, "setup reads no section [" + name + "] (did you mean [" + suggestion +
-                       "]?); nothing here is read");
+        Warning(n,
+                "setup reads no section [" + name + "] (did you mean [" + suggestion +
+                    "]?); nothing here is read");
         return;
     }
     IniEntryRef ref;
-    if (ini_.FindEntry(name, kDelRegCountName, &ref) || ini_.FindEntry(name, kDelRegPathName, &ref)) {
-        Warning(n, "[" + name +
-                       "] looks like a DelReg section, but [PostInstall] DelReg does not list it; "
-                       "setup deletes nothing of it");
+    if (ini_.FindEntry(name, kDelRegCountName, &ref) ||
+        ini_.FindEntry(name, kDelRegPathName, &ref)) {
+        Warning(n,
+                "[" + name +
+                    "] looks like a DelReg section, but [PostInstall] DelReg does not list it; "
+                    "setup deletes nothing of it");
         return;
     }
     Warning(n, "setup reads no section [" + name + "]; nothing here is read");
@@ -346,14 +350,16 @@ void Linter::CheckLogKey()
     if (ReadSettingText(ini_, "Install", "prdkey", &key)) {
         const size_t line = EntryLine("Install", "prdkey");
         if (key[0] == '\\') {
-            Error(line, "prdkey begins with a backslash; the log key \"" + key + kLogSubkey +
-                            "\" cannot be created, so a run leaves no log and no CD directory "
-                            "value");
+            Error(line,
+                  "prdkey begins with a backslash; the log key \"" + key + kLogSubkey +
+                      "\" cannot be created, so a run leaves no log and no CD directory "
+                      "value");
         }
         if (key.size() + kLogSubkeyLength > kSettingSlotSize - 1) {
-            Error(line, "prdkey and \"" + std::string(kLogSubkey) + "\" make " +
-                            std::to_string(key.size() + kLogSubkeyLength) +
-                            " characters; setup cuts the log key's path to 259");
+            Error(line,
+                  "prdkey and \"" + std::string(kLogSubkey) + "\" make " +
+                      std::to_string(key.size() + kLogSubkeyLength) +
+                      " characters; setup cuts the log key's path to 259");
         }
         return;
     }
@@ -375,14 +381,15 @@ void Linter::CheckCommandLines()
         const size_t semicolon = command.find(';');
         if (semicolon != std::string::npos &&
             (semicolon == 0 || command[semicolon - 1] == ' ' || command[semicolon - 1] == '\t')) {
-            Warning(line, "cline holds \"" + command.substr(semicolon) +
-                              "\", which looks like a comment; the profile functions keep it and "
-                              "setup passes it to the installer as arguments");
+            Warning(line,
+                    "cline holds \"" + command.substr(semicolon) +
+                        "\", which looks like a comment; the profile functions keep it and "
+                        "setup passes it to the installer as arguments");
         }
         if (base + command.size() > kSettingSlotSize - 1) {
-            Error(line, "the installer's command line is " + std::to_string(base + command.size()) +
-                            " characters even from " + kShortestCdDir +
-                            "; setup cuts it to 259");
+            Error(line,
+                  "the installer's command line is " + std::to_string(base + command.size()) +
+                      " characters even from " + kShortestCdDir + "; setup cuts it to 259");
         }
     }
     if (ReadSettingText(ini_, "Install", "regfile", &script)) {

@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 // The settings file the user means: CD (a folder, whose Install.ini is found in any letter
 // case) or CD's Install.ini itself.
 struct SettingsFile {
-    fs::path root;        // the CD's folder
-    std::string shown;    // the file's name for messages: as given, or the folder as given and
-                          // the name the folder spells
+    fs::path root;      // the CD's folder
+    std::string shown;  // the file's name for messages: as given, or the folder as given and
+                        // the name the folder spells
     bool present = false;
 };
 

@@ -48,7 +48,8 @@ void PrintLog(const RegExport& file, const RegKey& key, unsigned codePage, std::
         } else if (value.type == RegSz || value.type == RegExpandSz) {
             // The only other text setup keeps here is the CD directory, under the product's own
             // name.
-            out << "CD directory (" << value.name << "): " << RegValueText(file, value, codePage) << "\n";
+            out << "CD directory (" << value.name << "): " << RegValueText(file, value, codePage)
+                << "\n";
         }
     }
     uint32_t count = 0;

@@ -325,8 +325,7 @@ bool ReadValueLine(const LogicalLine& line, bool unicode, RegValue* value, bool*
 
 }  // namespace
 
-bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error,
-                    size_t* errorLine)
+bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error, size_t* errorLine)
 {
     *out = RegExport();
     const std::vector<LogicalLine> lines = JoinLines(DecodeExportText(bytes, &out->unicode));

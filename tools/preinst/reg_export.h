@@ -45,7 +45,8 @@ struct RegExport {
 
 // Reads an export. False for a file that is no export or has a line that cannot be read:
 // `error` says why and `errorLine` (1-based; 0 when no one line is at fault) where.
-bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error, size_t* errorLine);
+bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error,
+                    size_t* errorLine);
 
 // A string value's text in UTF-8, up to its first terminating zero; a REGEDIT4 file's texts are
 // in the ANSI code page `codePage` of the machine that wrote it.

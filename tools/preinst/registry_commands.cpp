@@ -39,7 +39,8 @@ bool CodePageOption(const Arguments& args, const char* command, unsigned* codePa
     *codePage = kDefaultCodePage;
     if (!args.Has("codepage") || ParseCodePage(args.Value("codepage"), codePage))
         return true;
-    UsageError(command, "--codepage " + args.Value("codepage") + " is no code page this system knows", err);
+    UsageError(command,
+               "--codepage " + args.Value("codepage") + " is no code page this system knows", err);
     return false;
 }
 
@@ -144,12 +145,13 @@ int RunRecord(const Arguments& args, std::ostream& out, std::ostream& err)
     const std::vector<std::string>& positional = args.positional;
     if (args.Has("hex")) {
         if (!positional.empty())
-            return UsageError("record", "--hex takes the record's bytes instead of FILE.reg KEY VALUE", err);
+            return UsageError("record",
+                              "--hex takes the record's bytes instead of FILE.reg KEY VALUE", err);
         std::vector<unsigned char> record;
         if (!ParseHex(args.Value("hex"), &record)) {
-            return UsageError("record",
-                              "\"" + args.Value("hex") + "\" is not a sequence of hexadecimal byte pairs",
-                              err);
+            return UsageError(
+                "record",
+                "\"" + args.Value("hex") + "\" is not a sequence of hexadecimal byte pairs", err);
         }
         return CheckRecord(record, std::string(), 0, out, err);
     }

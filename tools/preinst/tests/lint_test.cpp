@@ -161,7 +161,8 @@ TEST(Lint, OneFaultEach)
          "7: warning: \"wait\" belongs in [PostInstall]; setup does not read it here", 0},
         {"prdkey with a leading backslash",
          Replace(kCleanIni, "prdcode=2", "prdcode=2\r\nprdkey=\\Software\\Quillon\\X"),
-         "4: error: prdkey begins with a backslash; the log key \"\\Software\\Quillon\\X\\Installer\" "
+         "4: error: prdkey begins with a backslash; the log key "
+         "\"\\Software\\Quillon\\X\\Installer\" "
          "cannot be created",
          1},
         {"product 1 without prdkey", Replace(kCleanIni, "prdcode=2", "prdcode=1"),
@@ -183,7 +184,8 @@ TEST(Lint, OneFaultEach)
          Replace(kCleanIni, "prdcode=2", "prdcode=2\r\ncline=qnappins.exe bwocfg.ini ; silent"),
          "4: warning: cline holds \"; silent\", which looks like a comment", 0},
         {"cline cut even on D:",
-         Replace(kCleanIni, "prdcode=2", "prdcode=2\r\ncline=qnappins.exe " + std::string(244, 'a')),
+         Replace(kCleanIni, "prdcode=2",
+                 "prdcode=2\r\ncline=qnappins.exe " + std::string(244, 'a')),
          "4: error: the installer's command line is 260 characters even from D:; setup cuts it", 1},
         {"regfile cut even on D:",
          Replace(kCleanIni, "regfile=bwo.reg", "regfile=" + std::string(246, 'r')),
@@ -216,14 +218,18 @@ TEST(Lint, NearMissesStayClean)
     } cases[] = {
         {"agreement by full path, not on the CD",
          Replace(kCleanIni, "licfile=License.txt", "licfile=C:\\Docs\\Eula.txt")},
-        {"agreement by UNC path", Replace(kCleanIni, "licfile=License.txt", "licfile=\\\\srv\\Eula.txt")},
+        {"agreement by UNC path",
+         Replace(kCleanIni, "licfile=License.txt", "licfile=\\\\srv\\Eula.txt")},
         {"semicolon inside a word of cline",
          Replace(kCleanIni, "prdcode=2", "prdcode=2\r\ncline=qnappins.exe a;b")},
         {"cline just short enough for D:",
-         Replace(kCleanIni, "prdcode=2", "prdcode=2\r\ncline=qnappins.exe " + std::string(243, 'a'))},
+         Replace(kCleanIni, "prdcode=2",
+                 "prdcode=2\r\ncline=qnappins.exe " + std::string(243, 'a'))},
         {"Count 100 above the highest Reg_n",
-         Replace(Replace(kCleanIni, "Count=1\r\n", "Count=101\r\n"), "Reg_1=Shell\r\n",
-                 "Reg_1=Shell\r\n" + [] {
+         Replace(
+             Replace(kCleanIni, "Count=1\r\n", "Count=101\r\n"), "Reg_1=Shell\r\n",
+             "Reg_1=Shell\r\n" +
+                 [] {
                      std::string all;
                      for (int n = 2; n <= 101; ++n)
                          all += "Reg_" + std::to_string(n) + "=v\r\n";
@@ -250,12 +256,22 @@ TEST(Lint, FileNamesInTheCodePage)
         std::vector<std::string> options;
         bool found;
     } cases[] = {
-        {"Windows-1252 by default", "Lizenz-f\xFCr-Benutzer.txt", "Lizenz-f\xC3\xBCr-Benutzer.txt", {}, true},
+        {"Windows-1252 by default",
+         "Lizenz-f\xFCr-Benutzer.txt",
+         "Lizenz-f\xC3\xBCr-Benutzer.txt",
+         {},
+         true},
         {"Windows-1252, other letter case", "LIZENZ-F\xDCR.TXT", "lizenz-f\xC3\xBCr.txt", {}, true},
-        {"Windows-1251 named", "\xCB\xE8\xF6\xE5\xED\xE7\xE8\xFF.txt",
-         "\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB5\xD0\xBD\xD0\xB7\xD0\xB8\xD1\x8F.txt", {"--codepage", "1251"}, true},
-        {"Windows-1251 read as 1252", "\xCB\xE8\xF6\xE5\xED\xE7\xE8\xFF.txt",
-         "\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB5\xD0\xBD\xD0\xB7\xD0\xB8\xD1\x8F.txt", {}, false},
+        {"Windows-1251 named",
+         "\xCB\xE8\xF6\xE5\xED\xE7\xE8\xFF.txt",
+         "\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB5\xD0\xBD\xD0\xB7\xD0\xB8\xD1\x8F.txt",
+         {"--codepage", "1251"},
+         true},
+        {"Windows-1251 read as 1252",
+         "\xCB\xE8\xF6\xE5\xED\xE7\xE8\xFF.txt",
+         "\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB5\xD0\xBD\xD0\xB7\xD0\xB8\xD1\x8F.txt",
+         {},
+         false},
     };
     for (const auto& c : cases) {
         ScratchDir cd;

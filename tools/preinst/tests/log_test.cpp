@@ -103,8 +103,9 @@ TEST(Log, NumbersThatDoNotFitAreErrorsAtTheirLine)
     for (const auto& c : cases) {
         ScratchDir dir;
         const std::string reg = dir.File("log.reg");
-        WriteFile(reg, std::string("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\X\\Installer]\r\n") +
-                           c.line + "\r\n");
+        WriteFile(reg,
+                  std::string("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\X\\Installer]\r\n") +
+                      c.line + "\r\n");
         for (const char* command : {"log", "record"}) {
             std::vector<std::string> args = {command, reg};
             if (std::string(command) == "record")
@@ -112,7 +113,8 @@ TEST(Log, NumbersThatDoNotFitAreErrorsAtTheirLine)
             CliResult result = Cli(args);
             EXPECT_EQ(2, result.status) << c.what << " " << command;
             EXPECT_NE(std::string::npos, result.err.find(reg + ":4: error: cannot read the data"))
-                << c.what << " " << command << "\n" << result.err;
+                << c.what << " " << command << "\n"
+                << result.err;
         }
     }
 }
@@ -121,9 +123,10 @@ TEST(Log, CodePageOfTheCustomersWindows)
 {
     ScratchDir dir;
     const std::string reg = dir.File("log.reg");
-    WriteFile(reg, "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\X\\Installer]\r\n"
-                   "\"PreinstCount\"=dword:00000000\r\n"
-                   "\"PreinstLog#0000\"=\"\xCE\xF8\xE8\xE1\xEA\xE0\"\r\n");
+    WriteFile(reg,
+              "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\X\\Installer]\r\n"
+              "\"PreinstCount\"=dword:00000000\r\n"
+              "\"PreinstLog#0000\"=\"\xCE\xF8\xE8\xE1\xEA\xE0\"\r\n");
     CliResult cyrillic = Cli({"log", "--codepage", "1251", reg});
     EXPECT_EQ(0, cyrillic.status) << cyrillic.err;
     EXPECT_NE(std::string::npos,

@@ -117,11 +117,14 @@ TEST(Record, ExitStatusAndPlaceOfEachProblem)
     }
     ScratchDir dir;
     const std::string reg = dir.File("bwo.reg");
-    WriteFile(reg, "REGEDIT4\r\n"
-                   "\r\n"
-                   "[HKEY_LOCAL_MACHINE\\Software\\Quillon\\Steward\\Apps\\BWO]\r\n"
-                   "\"State\"=hex:" + brokenHex + "\r\n"
-                   "\"Mode\"=dword:00000001\r\n");
+    WriteFile(reg,
+              "REGEDIT4\r\n"
+              "\r\n"
+              "[HKEY_LOCAL_MACHINE\\Software\\Quillon\\Steward\\Apps\\BWO]\r\n"
+              "\"State\"=hex:" +
+                  brokenHex +
+                  "\r\n"
+                  "\"Mode\"=dword:00000001\r\n");
     WriteFile(dir.File("not.reg"), "[Install]\r\nprdcode=2\r\n");
     const std::string key = "HKLM\\Software\\Quillon\\Steward\\Apps\\BWO";
     const struct {
@@ -130,14 +133,32 @@ TEST(Record, ExitStatusAndPlaceOfEachProblem)
         int status;
         std::string err;  // found in standard error
     } cases[] = {
-        {"not well-formed", {"record", reg, key, "State"}, 1, reg + ":4: error: the record is not well-formed:\n  digest:"},
-        {"no such key", {"record", reg, "HKLM\\Software\\Other", "State"}, 1, reg + ": error: no key HKLM\\Software\\Other"},
-        {"no such value", {"record", reg, key, "Status"}, 1, reg + ":3: error: the key has no value \"Status\""},
-        {"not REG_BINARY", {"record", reg, key, "Mode"}, 1, reg + ":5: error: \"Mode\" is of type 4"},
+        {"not well-formed",
+         {"record", reg, key, "State"},
+         1,
+         reg + ":4: error: the record is not well-formed:\n  digest:"},
+        {"no such key",
+         {"record", reg, "HKLM\\Software\\Other", "State"},
+         1,
+         reg + ": error: no key HKLM\\Software\\Other"},
+        {"no such value",
+         {"record", reg, key, "Status"},
+         1,
+         reg + ":3: error: the key has no value \"Status\""},
+        {"not REG_BINARY",
+         {"record", reg, key, "Mode"},
+         1,
+         reg + ":5: error: \"Mode\" is of type 4"},
         {"too short", {"record", "--hex", "514E5247"}, 1, "at least 32"},
         {"no such file", {"record", dir.File("none.reg"), key, "State"}, 2, "cannot read"},
-        {"not an export", {"record", dir.File("not.reg"), key, "State"}, 2, dir.File("not.reg") + ":1: error: not a registry export"},
-        {"hex that is no hex", {"record", "--hex", "XY"}, 2, "not a sequence of hexadecimal byte pairs"},
+        {"not an export",
+         {"record", dir.File("not.reg"), key, "State"},
+         2,
+         dir.File("not.reg") + ":1: error: not a registry export"},
+        {"hex that is no hex",
+         {"record", "--hex", "XY"},
+         2,
+         "not a sequence of hexadecimal byte pairs"},
         {"--hex and a file", {"record", "--hex", "00", reg}, 2, "Usage: preinst record"},
         {"two arguments", {"record", reg, key}, 2, "Usage: preinst record"},
     };

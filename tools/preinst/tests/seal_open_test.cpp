@@ -226,7 +226,8 @@ TEST(Seal, WritesThroughASymbolicLink)
     ASSERT_EQ(0, lstat(dir.File("Install.ini").c_str(), &link));
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_NE(std::string::npos, ReadFile(dir.File("real.ini")).find("_cline="));
-    EXPECT_EQ("protected text: x.exe\n", Cli({"open", dir.File("real.ini"), "Install", "cline"}).out);
+    EXPECT_EQ("protected text: x.exe\n",
+              Cli({"open", dir.File("real.ini"), "Install", "cline"}).out);
     EXPECT_EQ(2u, ListDir(dir.path()).size());
 }
 #endif
@@ -346,8 +347,9 @@ TEST(Cli, OptionsOfEveryCommand)
 {
     for (const char* command : {"seal", "open", "lint", "log", "record"}) {
         const std::string usage = std::string("Usage: preinst ") + command;
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{command, "-h"}, {command, "x", "--help"}, {command, "x", "y", "-h"}}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string> {command, "-h"},
+                                                     {command, "x", "--help"},
+                                                     {command, "x", "y", "-h"}}) {
             CliResult help = Cli(args);
             EXPECT_EQ(0, help.status) << command;
             EXPECT_EQ(0u, help.out.find(usage)) << command << help.out;
@@ -355,7 +357,8 @@ TEST(Cli, OptionsOfEveryCommand)
         CliResult unknown = Cli({command, "--frobnicate", "x"});
         EXPECT_EQ(2, unknown.status) << command;
         EXPECT_TRUE(unknown.out.empty()) << command;
-        EXPECT_NE(std::string::npos, unknown.err.find("unknown option --frobnicate")) << unknown.err;
+        EXPECT_NE(std::string::npos, unknown.err.find("unknown option --frobnicate"))
+            << unknown.err;
         EXPECT_NE(std::string::npos, unknown.err.find(usage)) << unknown.err;
         // After --, -h is an argument like any other.
         EXPECT_EQ(std::string::npos, Cli({command, "--", "-h"}).out.find(usage)) << command;
