@@ -5,12 +5,14 @@
 
 set(SETUP_SYSTEM_LIBS kernel32 user32 gdi32 advapi32 ole32 oleaut32 uuid)
 
+# The product's code in its layers, each using only those listed before it:
+# base <- protect <- report <- settings <- ui, actions <- app.
 add_library(setupcore STATIC
-  src/app/run_context.cpp
-  src/app/sequence.cpp
-  src/app/text.cpp
+  src/base/text.cpp
+  src/base/run_context.cpp
   src/report/log.cpp
   src/settings/profile_reader.cpp
+  src/settings/settings_copy.cpp
   src/settings/install_settings.cpp
   src/settings/product_defaults.cpp
   src/ui/checks.cpp
@@ -20,12 +22,13 @@ add_library(setupcore STATIC
   src/actions/delete_values.cpp
   src/actions/previous_scanner.cpp
   src/actions/service_config.cpp
-  src/actions/settings_component.cpp)
+  src/actions/settings_component.cpp
+  src/app/sequence.cpp)
 target_link_libraries(setupcore PUBLIC product_flags protect_win)
 
 add_executable(setup WIN32
   src/app/entry.cpp
-  src/app/crt.cpp
+  src/base/crt.cpp
   res/setup.rc)
 target_link_libraries(setup PRIVATE setupcore)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)

@@ -1,27 +1,20 @@
 // PURPOSE: deletes the registry values that the DelReg sections of the settings list.
 #include "actions/delete_values.h"
 
-#include "app/holder.h"
-#include "app/run_context.h"
+#include "base/holder.h"
+#include "base/run_context.h"
 #include "report/log.h"
 #include "resource.h"
 #include "settings/profile_reader.h"
 
 namespace {
 
-bool IsSeparator(char c)
-{
-    // Neither byte can be the trail byte of a double-byte character, so the list splits
-    // safely in any ANSI code page. A tab is no separator.
-    return c == ' ' || c == ',';
-}
-
 // The root that the hkey word names (letter case ignored, the whole word), or null.
 HKEY RootNamed(const char* word)
 {
-    if (lstrcmpiA(word, "hklm") == 0)
+    if (lstrcmpiA(word, kDelRegRootMachine) == 0)
         return HKEY_LOCAL_MACHINE;
-    if (lstrcmpiA(word, "hkcr") == 0)
+    if (lstrcmpiA(word, kDelRegRootClasses) == 0)
         return HKEY_CLASSES_ROOT;
     return nullptr;
 }
@@ -30,28 +23,27 @@ HKEY RootNamed(const char* word)
 int DeleteSectionValues(RunContext& context, const char* section)
 {
     int count = 0;
-    if (!ReadSettingNumber(context, section, "Count", &count) || count <= 0)
+    if (!ReadSettingNumber(context, section, kDelRegCountName, &count) || count <= 0)
         return 1;
 
     char rootName[kTextSlotSize];
     char path[kTextSlotSize];
-    if (!ReadSettingText(context, section, "hkey", rootName, kTextSlotSize) ||
-        !ReadSettingText(context, section, "RegPath", path, kTextSlotSize)) {
+    if (!ReadSettingText(context, section, kDelRegRootName, rootName, kTextSlotSize) ||
+        !ReadSettingText(context, section, kDelRegPathName, path, kTextSlotSize)) {
         ReportMessage(context, IDS_DELETE_PATH_NOT_FOUND);
         return 0;
     }
 
     // An unknown root or a key that cannot be opened deletes nothing, and says nothing.
-    HKEY opened = nullptr;
+    KeyHolder key;
     HKEY root = RootNamed(rootName);
-    if (root && RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS)
-        opened = nullptr;
-    KeyHolder key(opened);
+    if (root && RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
+        key.Release();  // what a failed open left there is no key
 
     // The entries are still read when no key is open, as for an open one.
     for (int n = count; n >= 1; --n) {
         char entry[32];
-        FormatText(entry, sizeof(entry), "Reg_%d", n);
+        FormatText(entry, sizeof(entry), "%s%d", kDelRegValuePrefix, n);
         char valueName[kTextSlotSize];
         // An empty name would delete the key's default value: never.
         if (ReadSettingText(context, section, entry, valueName, kTextSlotSize) &&
@@ -72,12 +64,12 @@ int DeleteListedRegistryValues(RunContext& context)
     // Split in place: each name is terminated where its separator stood.
     char* p = list;
     while (*p) {
-        while (IsSeparator(*p))
+        while (IsDelRegSeparator(*p))
             ++p;
         if (!*p)
             break;
         char* name = p;
-        while (*p && !IsSeparator(*p))
+        while (*p && !IsDelRegSeparator(*p))
             ++p;
         if (*p)
             *p++ = '\0';

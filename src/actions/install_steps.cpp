@@ -2,27 +2,49 @@
 #include "actions/install_steps.h"
 
 #include "actions/launcher.h"
-#include "app/run_context.h"
+#include "base/holder.h"
+#include "base/run_context.h"
 #include "report/log.h"
 #include "resource.h"
 #include "settings/profile_reader.h"
 
+int SetLoggedValue(const RunContext& context, HKEY key, const char* name, const void* data,
+                   DWORD type, DWORD length)
+{
+    if (!key)
+        return 0;
+    if (RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), length) ==
+        ERROR_SUCCESS)
+        return 1;
+
+    char prefix[kTextSlotSize];
+    LoadTableText(IDS_SET_VALUE_FAILED, prefix, kTextSlotSize);
+    char line[kTextSlotSize];
+    FormatText(line, kTextSlotSize, "%s %s", prefix, name);
+    LogText(context, line);
+    return 0;
+}
+
 int RegisterCdDirectory(RunContext& context)
 {
-    if (!context.CreateCurrentKey(HKEY_LOCAL_MACHINE, context.logKeyPath)) {
+    KeyHolder key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, context.logKeyPath, 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.Receive(),
+                        nullptr) != ERROR_SUCCESS) {
         LogMessage(context, IDS_LOG_KEY_FAILED);
         return 0;
     }
     // Stored without its terminating zero, like every text this program keeps in the
     // registry.
-    if (!context.SetCurrentValue(context.cdDirValueName, context.cdDir, REG_SZ,
-                                 static_cast<DWORD>(lstrlenA(context.cdDir)))) {
+    if (!SetLoggedValue(context, key.Get(), context.cdDirValueName, context.cdDir, REG_SZ,
+                        static_cast<DWORD>(lstrlenA(context.cdDir)))) {
         LogMessage(context, IDS_MODULE_DIR_FAILED);
         return 0;
     }
     // The log's own counter: the next line becomes number 1.
     DWORD zero = 0;
-    if (!context.SetCurrentValue(context.logCountName, &zero, REG_DWORD, sizeof(zero))) {
+    if (!SetLoggedValue(context, key.Get(), context.logCountName, &zero, REG_DWORD,
+                        sizeof(zero))) {
         LogMessage(context, IDS_LOG_COUNT_FAILED);
         return 0;
     }

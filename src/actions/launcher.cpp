@@ -2,8 +2,8 @@
 // window, and the optional wait for its exit code.
 #include "actions/launcher.h"
 
-#include "app/holder.h"
-#include "app/run_context.h"
+#include "base/holder.h"
+#include "base/run_context.h"
 #include "report/log.h"
 #include "resource.h"
 

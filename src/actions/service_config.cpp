@@ -1,9 +1,9 @@
 // PURPOSE: changing the start type of an installed service, nothing else of it.
 #include "actions/service_config.h"
 
-#include "app/holder.h"
+#include "base/holder.h"
 
-DWORD _ChangeServiceConfig(const char* serviceName, DWORD startType)
+DWORD ChangeServiceStartType(const char* serviceName, DWORD startType)
 {
     ServiceHolder manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     if (!manager)

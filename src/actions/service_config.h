@@ -9,6 +9,6 @@
 // else the system's error code (1060 for a service that is not installed, 1055 while
 // another process holds the database lock; Windows 95, 98 and Me have no service manager
 // and give theirs).
-DWORD _ChangeServiceConfig(const char* serviceName, DWORD startType);
+DWORD ChangeServiceStartType(const char* serviceName, DWORD startType);
 
 #endif

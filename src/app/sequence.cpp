@@ -5,10 +5,12 @@
 #include "actions/delete_values.h"
 #include "actions/install_steps.h"
 #include "actions/previous_scanner.h"
-#include "app/run_context.h"
+#include "base/holder.h"
+#include "base/run_context.h"
 #include "report/log.h"
 #include "resource.h"
 #include "settings/install_settings.h"
+#include "settings/settings_copy.h"
 #include "ui/agreement.h"
 #include "ui/checks.h"
 
@@ -66,9 +68,11 @@ int RunPostInstallActions(RunContext& context)
 UINT RunPreInstall()
 {
     RunContext context;
+    FindOwnDirectory(context);
+    MakeSettingsCopy(context);
 
     UINT exitCode;
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, SETUP_MUTEX_NAME);
+    HandleHolder mutex(CreateMutexA(nullptr, TRUE, SETUP_MUTEX_NAME));
     // Without a handle the run goes on unguarded; an existing mutex means another copy.
     if (mutex && GetLastError() == ERROR_ALREADY_EXISTS)
         exitCode = 1;
@@ -76,8 +80,7 @@ UINT RunPreInstall()
         exitCode = RunSteps(context);
 
     // On every path: the mutex is closed (not released first), the settings copy deleted.
-    if (mutex)
-        CloseHandle(mutex);
-    context.DeleteSettingsCopy();
+    mutex.Reset();
+    DeleteSettingsCopy(context);
     return exitCode;
 }

@@ -1,6 +1,7 @@
-// PURPOSE: QnRegWriteValue and the key holder it works with.
+// PURPOSE: QnRegWriteValue: one registry value, plain or sealed as a protected record.
 #include "protect/registry_writer.h"
 
+#include "base/holder.h"
 #include "protect/records.h"
 
 namespace {
@@ -34,28 +35,6 @@ DWORD WriteProtectedValue(HKEY key, const char* valueName, DWORD valueType, cons
 
 }  // namespace
 
-DWORD RegKeyHolder::Create(HKEY root, const char* subkeyPath, REGSAM access)
-{
-    HKEY created = nullptr;
-    DWORD disposition = 0;
-    const LONG result = RegCreateKeyExA(root, subkeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
-                                        &created, &disposition);
-    if (result != ERROR_SUCCESS)
-        return static_cast<DWORD>(result);
-    Close();
-    key = created;
-    status = ERROR_SUCCESS;
-    return ERROR_SUCCESS;
-}
-
-void RegKeyHolder::Close()
-{
-    if (status == ERROR_SUCCESS)
-        RegCloseKey(key);
-    key = nullptr;
-    status = ERROR_INVALID_HANDLE;
-}
-
 DWORD QnRegWriteValue(HKEY root, const char* subkeyPath, const char* valueName, DWORD valueType,
                       const void* data, DWORD dataSize, DWORD options)
 {
@@ -65,13 +44,14 @@ DWORD QnRegWriteValue(HKEY root, const char* subkeyPath, const char* valueName, 
     if (protect && dataSize > MAXDWORD - kRecordHeaderSize)
         return ERROR_ARITHMETIC_OVERFLOW;
 
-    RegKeyHolder holder;
-    const DWORD created = holder.Create(root, subkeyPath, KEY_ALL_ACCESS);
+    KeyHolder key;
+    const LONG created = RegCreateKeyExA(root, subkeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                         KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr);
     if (created != ERROR_SUCCESS)
-        return created;
+        return static_cast<DWORD>(created);
 
     if (protect)
-        return WriteProtectedValue(holder.Get(), valueName, valueType, data, dataSize);
+        return WriteProtectedValue(key.Get(), valueName, valueType, data, dataSize);
     return static_cast<DWORD>(
-        RegSetValueExA(holder.Get(), valueName, 0, valueType, static_cast<const BYTE*>(data), dataSize));
+        RegSetValueExA(key.Get(), valueName, 0, valueType, static_cast<const BYTE*>(data), dataSize));
 }

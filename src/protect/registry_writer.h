@@ -8,32 +8,6 @@
 // Options of QnRegWriteValue.
 enum { ProtectValue = 1 };  // store the data as a protected record of type REG_BINARY
 
-// Owns one open registry key and closes it when it goes out of scope. status is
-// ERROR_INVALID_HANDLE while no key is open and 0 while one is.
-class RegKeyHolder
-{
-public:
-    RegKeyHolder() : key(nullptr), status(ERROR_INVALID_HANDLE) {}
-    ~RegKeyHolder() { Close(); }
-
-    RegKeyHolder(const RegKeyHolder&) = delete;
-    RegKeyHolder& operator=(const RegKeyHolder&) = delete;
-
-    // Creates or opens subkeyPath below root (non-volatile, default security) and returns
-    // the code of RegCreateKeyExA. A key held before is closed only once the new one is
-    // open; on failure the holder keeps what it had.
-    DWORD Create(HKEY root, const char* subkeyPath, REGSAM access);
-
-    void Close();
-
-    HKEY Get() const { return key; }
-    DWORD Status() const { return status; }
-
-private:
-    HKEY key;      // meaningful only while status is 0
-    DWORD status;
-};
-
 // Writes valueName below root\subkeyPath. Without ProtectValue the data is stored as given,
 // with type valueType; with it, the data is sealed into a protected record (valueType kept
 // inside) and stored as REG_BINARY of dataSize + 32 bytes.

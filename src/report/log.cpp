@@ -1,7 +1,8 @@
 // PURPOSE: the registry progress log and the error boxes.
 #include "report/log.h"
 
-#include "app/run_context.h"
+#include "base/holder.h"
+#include "base/run_context.h"
 #include "resource.h"
 
 namespace {
@@ -45,27 +46,25 @@ void LogText(const RunContext& context, const char* text)
     if (!context.logKeyPath[0])
         return;
 
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, context.logKeyPath, 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS)
-        RegCloseKey(key);
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, context.logKeyPath, 0, KEY_ALL_ACCESS, &key) !=
+    // Created when missing, then opened anew: no handle survives from one line to the next.
+    KeyHolder key;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, context.logKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                    KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr);
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, context.logKeyPath, 0, KEY_ALL_ACCESS, key.Receive()) !=
         ERROR_SUCCESS)
         return;
 
-    DWORD number = NextLineNumber(key, context.logCountName);
+    DWORD number = NextLineNumber(key.Get(), context.logCountName);
     char name[kTextSlotSize];
     ZeroMemory(name, sizeof(name));
     // %u, not %d: the counter is unsigned and must not turn negative past 2^31 lines.
-    FormatText(name, kTextSlotSize, "PreinstLog#%04u", number);
+    FormatText(name, kTextSlotSize, kLogLineFormat, number);
 
     // Stored without a terminating zero: the length is the text's length in bytes.
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+    RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                    static_cast<DWORD>(lstrlenA(text)));
-    RegSetValueExA(key, context.logCountName, 0, REG_DWORD,
+    RegSetValueExA(key.Get(), context.logCountName, 0, REG_DWORD,
                    reinterpret_cast<const BYTE*>(&number), sizeof(number));
-    RegCloseKey(key);
 }
 
 void LogMessage(const RunContext& context, UINT id)

@@ -1,7 +1,7 @@
 // PURPOSE: fills the run context from Install.ini and the built-in product defaults.
 #include "settings/install_settings.h"
 
-#include "app/run_context.h"
+#include "base/run_context.h"
 #include "report/log.h"
 #include "resource.h"
 #include "settings/product_defaults.h"
@@ -45,7 +45,7 @@ int LoadInstallSettings(RunContext& context)
     // A code outside the table is refused like a missing one: the defaults are indexed by it.
     int productCode = 0;
     if (!ReadSettingNumber(context, kInstall, "prdcode", &productCode) || productCode < 0 ||
-        productCode >= kProductCount) {
+        productCode >= kProductCodeCount) {
         ReportMessage(context, IDS_NO_PRODUCT_CODE);
         return 0;
     }
@@ -53,7 +53,7 @@ int LoadInstallSettings(RunContext& context)
     const ProductDefaultsRow& row = ProductDefaults[productCode];
 
     ReadTextOr(context, kInstall, "prdkey", context.productKey, row.productKey);
-    FormatText(context.logKeyPath, kTextSlotSize, "%s\\Installer", context.productKey);
+    FormatText(context.logKeyPath, kTextSlotSize, "%s%s", context.productKey, kLogSubkey);
     ReadTextOr(context, kInstall, "dpath", context.cdDirValueName, row.cdDirValueName);
     ReadTextOr(context, kInstall, "cline", context.installerCommand, row.installerCommand);
     ReadSettingText(context, kInstall, "regfile", context.regScript, kTextSlotSize);

@@ -1,7 +1,7 @@
 // PURPOSE: the built-in defaults of each product.
 #include "settings/product_defaults.h"
 
-const ProductDefaultsRow ProductDefaults[kProductCount] = {
+const ProductDefaultsRow ProductDefaults[kProductCodeCount] = {
     {"", "", "", ""},
     {"Quillon Overseer", "", "StewardDownloadPath", "qnappins.exe stwdcfg.ini"},
     {"Quillon Bulwark Online", "Software\\Quillon\\Bulwark Online", "BwoDownloadPath",

@@ -3,6 +3,8 @@
 #ifndef SETUP_SETTINGS_PRODUCT_DEFAULTS_H
 #define SETUP_SETTINGS_PRODUCT_DEFAULTS_H
 
+#include "base/install_format.h"
+
 struct ProductDefaultsRow {
     const char* productName;
     const char* productKey;
@@ -10,8 +12,7 @@ struct ProductDefaultsRow {
     const char* installerCommand;
 };
 
-const int kProductCount = 7;
 // Consulted only for an absent "prdkey", "dpath", "cline" or "NTMsg".
-extern const ProductDefaultsRow ProductDefaults[kProductCount];
+extern const ProductDefaultsRow ProductDefaults[kProductCodeCount];
 
 #endif

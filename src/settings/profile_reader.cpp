@@ -1,15 +1,10 @@
 // PURPOSE: reads single entries of the settings file, plain or protected alike.
 #include "settings/profile_reader.h"
 
-#include "app/run_context.h"
+#include "base/run_context.h"
 #include "protect/records.h"
 
 namespace {
-
-// Size reported by a size query of an entry that has no header entry.
-const DWORD kDefaultEntrySize = 5120;
-// A plain number that reads as this counts as absent.
-const int kAbsentNumber = -1001;
 
 DWORD ResultOf(DWORD copied)
 {
@@ -63,7 +58,7 @@ DWORD ReadProfileEntry(const char* section, const char* name, DWORD* valueType, 
         entryEnciphered = header.enciphered;
     } else {
         entrySize = buffer ? *size : kDefaultEntrySize;
-        entryType = kEntryTypeText;
+        entryType = kValueTypeText;
         entryEnciphered = 0;
     }
     if (valueType)
@@ -89,10 +84,10 @@ DWORD ReadProfileEntry(const char* section, const char* name, DWORD* valueType, 
         *size = payload;
         return result;
     }
-    if (entryType == kEntryTypeText)
+    if (entryType == kValueTypeText)
         return ResultOf(GetPrivateProfileStringA(section, name, "", static_cast<char*>(buffer),
                                                  entrySize, fileName));
-    if (entryType == kEntryTypeNumber) {
+    if (entryType == kValueTypeNumber) {
         // The number is stored at the start of the buffer, which must hold its 4 bytes.
         if (capacity < sizeof(int))
             return ERROR_NOT_ENOUGH_MEMORY;

@@ -8,10 +8,6 @@
 
 struct RunContext;
 
-// Value types of an entry's header.
-const DWORD kEntryTypeText = 1;
-const DWORD kEntryTypeNumber = 4;
-
 // Reads entry `name` of `section` in the INI file `fileName`. Without buffer it is a size
 // query. size is in/out: in, the capacity of buffer; out, the entry's size. valueType and
 // enciphered are optional. An entry without a header entry is plain text, of size 5120 for

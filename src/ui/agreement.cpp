@@ -2,34 +2,30 @@
 // nothing to the registry and nothing to the progress log.
 #include "ui/agreement.h"
 
-#include "app/holder.h"
-#include "app/text.h"
+#include "base/holder.h"
+#include "base/text.h"
 #include "resource.h"
 
 namespace {
-
-// Live from WM_INITDIALOG to WM_DESTROY. Plain handles, not holders: with no C runtime a
-// global object's destructor would never run, so WM_DESTROY deletes them.
-HFONT g_headerFont;
-HFONT g_footerFont;
 
 const int kFontHeight = 15;
 const int kHeaderWeight = 500;
 const int kFooterWeight = 700;
 
-void DeleteFontSlot(HFONT& slot)
-{
-    if (slot)
-        DeleteObject(slot);
-    slot = nullptr;
-}
+// What the dialog procedure gets at WM_INITDIALOG. It lives in ShowAgreementDialog's frame,
+// so the fonts outlive the dialog's windows and are deleted once the dialog is gone.
+struct AgreementDialogState {
+    const char* fileName;
+    FontHolder headerFont;
+    FontHolder footerFont;
+};
 
-void InitializeDialog(HWND dialog, const char* fileName)
+void InitializeDialog(HWND dialog, AgreementDialogState& state)
 {
     char face[kTextSlotSize];
     if (LoadTableText(IDS_DIALOG_FONT_FACE, face, kTextSlotSize) && face[0]) {
-        CreateDialogFont(kFontHeight, kHeaderWeight, face, g_headerFont);
-        CreateDialogFont(kFontHeight, kFooterWeight, face, g_footerFont);
+        CreateDialogFont(kFontHeight, kHeaderWeight, face, state.headerFont);
+        CreateDialogFont(kFontHeight, kFooterWeight, face, state.footerFont);
     }
 
     char agree[kTextSlotSize];
@@ -43,12 +39,12 @@ void InitializeDialog(HWND dialog, const char* fileName)
     LoadTableText(IDS_AGREEMENT_FOOTER, footer, kTextSlotSize);
     LoadTableText(IDS_AGREEMENT_CAPTION, caption, kTextSlotSize);
 
-    if (g_headerFont)
+    if (state.headerFont)
         SendDlgItemMessageA(dialog, IDC_HEADER_TEXT, WM_SETFONT,
-                            reinterpret_cast<WPARAM>(g_headerFont), 1);
-    if (g_footerFont)
+                            reinterpret_cast<WPARAM>(state.headerFont.Get()), 1);
+    if (state.footerFont)
         SendDlgItemMessageA(dialog, IDC_FOOTER_TEXT, WM_SETFONT,
-                            reinterpret_cast<WPARAM>(g_footerFont), 1);
+                            reinterpret_cast<WPARAM>(state.footerFont.Get()), 1);
 
     // The template's own title is only a placeholder; the caption comes from the table.
     SetWindowTextA(dialog, caption);
@@ -58,26 +54,17 @@ void InitializeDialog(HWND dialog, const char* fileName)
     SetDlgItemTextA(dialog, IDC_DECLINE, decline);
 
     char* text = nullptr;
-    ReadAgreementText(fileName, text);
-    if (text) {
+    ReadAgreementText(state.fileName, text);
+    GlobalHolder block(text);
+    if (text)
         SetDlgItemTextA(dialog, IDC_AGREEMENT_TEXT, text);
-        GlobalFree(text);
-    }
-}
-
-}  // namespace
-
-INT_PTR ShowAgreementDialog(const char* fileName, HWND parent)
-{
-    return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_AGREEMENT), parent,
-                           AgreementDialogProc, reinterpret_cast<LPARAM>(fileName));
 }
 
 INT_PTR CALLBACK AgreementDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
-        InitializeDialog(dialog, reinterpret_cast<const char*>(lParam));
+        InitializeDialog(dialog, *reinterpret_cast<AgreementDialogState*>(lParam));
         // The system is not asked to place the keyboard focus.
         return FALSE;
     case WM_COMMAND:
@@ -94,13 +81,19 @@ INT_PTR CALLBACK AgreementDialogProc(HWND dialog, UINT message, WPARAM wParam, L
     case WM_MOVE:
         UpdateWindow(dialog);
         return TRUE;
-    case WM_DESTROY:
-        DeleteFontSlot(g_footerFont);
-        DeleteFontSlot(g_headerFont);
-        return TRUE;
     default:
         return FALSE;
     }
+}
+
+}  // namespace
+
+INT_PTR ShowAgreementDialog(const char* fileName, HWND parent)
+{
+    AgreementDialogState state;
+    state.fileName = fileName;
+    return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_AGREEMENT), parent,
+                           AgreementDialogProc, reinterpret_cast<LPARAM>(&state));
 }
 
 void ReadAgreementText(const char* fileName, char*& text)
@@ -113,10 +106,12 @@ void ReadAgreementText(const char* fileName, char*& text)
     // first (the CD), then in the current directory and the system's search path.
     OFSTRUCT openInfo;
     ZeroMemory(&openInfo, sizeof(openInfo));
-    FileHolder file(OpenFile(fileName, &openInfo, OF_READ));
-    if (!file.Valid())
+    HFILE opened = OpenFile(fileName, &openInfo, OF_READ);
+    if (opened == HFILE_ERROR)
         return;
-    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file.Get()));
+    // The HFILE of OpenFile is a Win32 file handle in disguise, closed with CloseHandle.
+    HandleHolder file(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(opened)));
+    HANDLE handle = file.Get();
 
     DWORD size = GetFileSize(handle, nullptr);
     if (size == INVALID_FILE_SIZE || size == 0)
@@ -132,14 +127,12 @@ void ReadAgreementText(const char* fileName, char*& text)
     text = static_cast<char*>(block.Release());
 }
 
-int CreateDialogFont(int height, int weight, const char* faceName, HFONT& slot)
+void CreateDialogFont(int height, int weight, const char* faceName, FontHolder& slot)
 {
-    DeleteFontSlot(slot);
     LOGFONTA font;
     ZeroMemory(&font, sizeof(font));
     font.lfHeight = height;
     font.lfWeight = weight;
     CopyText(font.lfFaceName, LF_FACESIZE, faceName);
-    slot = CreateFontIndirectA(&font);
-    return 0;
+    slot.Reset(CreateFontIndirectA(&font));
 }

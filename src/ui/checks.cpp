@@ -2,8 +2,8 @@
 // administrator check.
 #include "ui/checks.h"
 
-#include "app/holder.h"
-#include "app/run_context.h"
+#include "base/holder.h"
+#include "base/run_context.h"
 #include "report/log.h"
 #include "resource.h"
 
@@ -22,11 +22,13 @@ bool ReadSystemVersion(OSVERSIONINFOA& version)
 // Deletes the progress log of earlier runs: the lines, the counter and the CD directory
 // value all live in the product key's "Installer" subkey. When the key cannot be opened or
 // deleted the log simply goes on where it stood.
-void DeletePreviousLog(RunContext& context)
+void DeletePreviousLog(const RunContext& context)
 {
-    context.CreateCurrentKey(HKEY_LOCAL_MACHINE, context.productKey);
-    context.DeleteCurrentSubkey("Installer");
-    context.CloseCurrentKey();
+    KeyHolder product;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, context.productKey, 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, product.Receive(),
+                        nullptr) == ERROR_SUCCESS)
+        RegDeleteKeyA(product.Get(), "Installer");
 }
 
 }  // namespace
