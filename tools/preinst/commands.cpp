@@ -17,6 +17,7 @@ Commands:
   seal INI SECTION ENTRY --bytes HEX               the same for raw bytes
   open INI SECTION ENTRY                           check and print an entry as setup reads it
   lint CD                                          check a CD's Install.ini before pressing the CD
+  explain CD                                       the run setup would make from the CD, step by step
   log FILE.reg                                     print the progress log of an exported Installer key
   record FILE.reg KEY VALUE                        check and open a protected registry record
   record --hex HEX                                 the same for the record's bytes
@@ -83,6 +84,21 @@ read.
 )",
          {{"strict", false}, {"codepage", true}},
          RunLint},
+        {"explain",
+         R"(Usage: preinst explain [--json] [--codepage N] [--] CD
+Prints the run that setup.exe would make from a CD (CD is the CD's folder or its Install.ini),
+step by step in setup's own order: every setting as setup resolves it (plain or protected entry,
+product default or built-in text, and why a protected entry that fails its checks is taken as
+absent), the NT policy, the question, the agreement, the command lines as they would be started
+(the CD's directory shown as <CD>), whether setup waits and its exit code, every registry value
+deleted in the order of deletion, the previous scanner, and where the run would stop.
+  --json        the same as one JSON document
+  --codepage N  the code page of Install.ini's texts (default 1252)
+Exit status 0, 1 when the run would stop before its end (no product code, no Install.ini),
+2 when CD cannot be read.
+)",
+         {{"json", false}, {"codepage", true}},
+         RunExplain},
         {"log",
          R"(Usage: preinst log [--codepage N] [--] FILE.reg
 Prints the progress log held in a registry export of a product's Installer key (REGEDIT4 or

@@ -31,6 +31,7 @@ int RunOpen(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunLint(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunLog(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunRecord(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunExplain(const Arguments& args, std::ostream& out, std::ostream& err);
 
 // The usage lines of a command, for messages about its arguments.
 std::string CommandUsage(const std::string& command);

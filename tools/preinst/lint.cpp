@@ -26,8 +26,6 @@ const size_t kLogSubkeyLength = sizeof kLogSubkey - 1;
 const int64_t kFarAboveHighest = 100;
 // The shortest CD directory setup can run from, a drive's root without its backslash.
 const char kShortestCdDir[] = "D:";
-// What ImportRegistryScript puts before "<CD directory>\<regfile>".
-const char kRegeditCommand[] = "regedit /s ";
 const std::string kMessage42 = std::string("\"") + kTextNoProductCode + "\"";
 const std::string kMessage50 = std::string("\"") + kTextDeletePathNotFound + "\"";
 
@@ -393,7 +391,7 @@ void Linter::CheckCommandLines()
         }
     }
     if (ReadSettingText(ini_, "Install", "regfile", &script)) {
-        const size_t length = sizeof kRegeditCommand - 1 + base + script.size();
+        const size_t length = std::string(kRegeditCommand).size() + base + script.size();
         if (length > kSettingSlotSize - 1) {
             Error(EntryLine("Install", "regfile"),
                   "the registry script's command line is " + std::to_string(length) +

@@ -12,54 +12,7 @@
 
 namespace preinst {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-// The settings file the user means: CD (a folder, whose Install.ini is found in any letter
-// case) or CD's Install.ini itself.
-struct SettingsFile {
-    fs::path root;      // the CD's folder
-    std::string shown;  // the file's name for messages: as given, or the folder as given and
-                        // the name the folder spells
-    bool present = false;
-};
-
-bool LocateSettings(const std::string& given, SettingsFile* file, std::ostream& err)
-{
-    const fs::path path = PathOf(given);
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (fs::is_regular_file(status)) {
-        file->root = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-        file->shown = given;
-        file->present = true;
-        return true;
-    }
-    if (!fs::is_directory(status)) {
-        err << "preinst lint: " << given << " is neither a CD folder nor an Install.ini\n";
-        return false;
-    }
-    file->root = path;
-    std::string name;
-    file->present = FindInFolder(path, "Install.ini", &name, &error);
-    if (error) {
-        err << "preinst lint: cannot list " << given << ": " << error.message() << "\n";
-        return false;
-    }
-    const char last = given.empty() ? '/' : given.back();
-#ifdef _WIN32
-    const char* separator = last == '/' || last == '\\' || last == ':' ? ""
-        : given.find('/') != std::string::npos                         ? "/"
-                                                                       : "\\";
-#else
-    const char* separator = last == '/' ? "" : "/";
-#endif
-    file->shown = given + separator + (file->present ? name : std::string("Install.ini"));
-    return true;
-}
-
-}  // namespace
 
 int RunLint(const Arguments& args, std::ostream& out, std::ostream& err)
 {
@@ -72,7 +25,7 @@ int RunLint(const Arguments& args, std::ostream& out, std::ostream& err)
             err);
     }
     SettingsFile file;
-    if (!LocateSettings(args.positional[0], &file, err))
+    if (!LocateSettings(args.positional[0], "lint", &file, err))
         return ExitCannotRun;
     if (!file.present) {
         Diagnose(out, file.shown, 0, true,
