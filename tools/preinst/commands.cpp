@@ -101,6 +101,7 @@ Exit status 0, 1 when the run would stop before its end (no product code, no Ins
          RunExplain},
         {"log",
          R"(Usage: preinst log [--codepage N] [--] FILE.reg
+       preinst log --product N | --key "HKLM\<product key>\Installer"      (on Windows)
 Prints the progress log held in a registry export of a product's Installer key (REGEDIT4 or
 version 5.00): the CD directory value, the lines up to the counter PreinstCount in order, then
 the higher lines left over from an earlier run, marked "old".
@@ -112,11 +113,13 @@ Where reg knows no /reg:32 (Windows XP), the same command without it on 32-bit W
   reg export "HKLM\Software\WOW6432Node\<product key below Software>\Installer" log.reg
 on 64-bit Windows. Windows 9x and NT 4.0 have no reg export:
   regedit /e log.reg "HKEY_LOCAL_MACHINE\<product key>\Installer"
+On Windows, --product N (the product code of Install.ini) or --key reads the log key of this
+machine straight from the registry, in the 32-bit view where setup.exe writes it.
   --codepage N  the code page of the customer's Windows, for the texts of a REGEDIT4 export
                 (default 1252)
-Exit status 1 when the file holds no progress log, 2 when it cannot be read.
+Exit status 1 when the file or key holds no progress log, 2 when it cannot be read.
 )",
-         {{"codepage", true}},
+         {{"codepage", true}, {"product", true}, {"key", true}},
          RunLog},
         {"record",
          R"(Usage: preinst record [--] FILE.reg KEY VALUE

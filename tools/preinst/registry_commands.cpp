@@ -7,10 +7,12 @@
 #include "file_io.h"
 #include "hex.h"
 #include "ini_file.h"
+#include "live_registry.h"
 #include "progress_log.h"
 #include "protect/byte_order.h"
 #include "protect/records.h"
 #include "reg_export.h"
+#include "settings/product_defaults.h"
 
 namespace preinst {
 
@@ -119,19 +121,75 @@ int CheckRecord(const std::vector<unsigned char>& record, const std::string& fil
 
 }  // namespace
 
+namespace {
+
+// The log key below HKEY_LOCAL_MACHINE that --product or --key names; false (after saying why)
+// for one that names none.
+bool LiveLogKey(const Arguments& args, std::string* path, std::ostream& err)
+{
+    if (args.Has("product")) {
+        const std::string code = args.Value("product");
+        if (code.size() != 1 || code[0] < '0' || code[0] >= '0' + kProductCodeCount) {
+            UsageError("log", "--product takes a product code from 0 to " +
+                           std::to_string(kProductCodeCount - 1), err);
+            return false;
+        }
+        const char* key = ProductDefaults[code[0] - '0'].productKey;
+        if (!*key) {
+            UsageError("log", "product " + code + " has no key of its own; name its log key with --key",
+                       err);
+            return false;
+        }
+        *path = std::string(key) + kLogSubkey;
+        return true;
+    }
+    std::string key = args.Value("key");
+    for (const char* root : {"HKEY_LOCAL_MACHINE\\", "HKLM\\"}) {
+        const std::string prefix = root;
+        if (key.size() > prefix.size() && EqualsNoCase(key.substr(0, prefix.size()), prefix)) {
+            *path = key.substr(prefix.size());
+            return true;
+        }
+    }
+    UsageError("log", "--key takes a key of HKLM (HKLM\\...\\Installer), not \"" + key + "\"", err);
+    return false;
+}
+
+}  // namespace
+
 int RunLog(const Arguments& args, std::ostream& out, std::ostream& err)
 {
-    if (args.positional.size() != 1)
-        return UsageError("log", "expected FILE.reg", err);
+    const bool live = args.Has("product") || args.Has("key");
+    if (args.positional.size() != (live ? 0u : 1u) || (args.Has("product") && args.Has("key")))
+        return UsageError("log", "expected FILE.reg, --product N or --key KEY", err);
     unsigned codePage = kDefaultCodePage;
     if (!CodePageOption(args, "log", &codePage, err))
         return ExitCannotRun;
-    const std::string& path = args.positional[0];
     RegExport file;
-    if (!LoadExport(path, "log", &file, err))
-        return ExitCannotRun;
+    std::string source;
+    if (live) {
+        std::string path, error;
+        bool missing = false;
+        if (!LiveLogKey(args, &path, err))
+            return ExitCannotRun;
+        source = "HKEY_LOCAL_MACHINE\\" + path;
+        if (!ReadLiveKey(path, &file, &error, &missing)) {
+            if (!missing) {
+                err << "preinst log: " << error << "\n";
+                return ExitCannotRun;
+            }
+            Diagnose(err, source, 0, true,
+                     "no such key in the 32-bit view of the registry: setup has not run here, or "
+                     "with another product key");
+            return ExitFound;
+        }
+    } else {
+        source = args.positional[0];
+        if (!LoadExport(source, "log", &file, err))
+            return ExitCannotRun;
+    }
     if (!PrintProgressLogs(file, codePage, out)) {
-        Diagnose(err, path, 0, true,
+        Diagnose(err, source, 0, true,
                  std::string("holds no progress log (no ") + kLogCountName + " or " +
                      kLogLinePrefix +
                      " values); export the product's Installer key (see preinst log --help)");

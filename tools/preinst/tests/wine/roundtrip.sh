@@ -34,8 +34,10 @@ fi
 work=$(mktemp -d "$win64/preinst-roundtrip.XXXXXX")
 key="Software\\PreinstRoundTrip$$\\Installer"
 cdkey="Software\\PreinstRoundTripCd$$"
+key32="Software\\PreinstRoundTrip32_$$\\Installer"
 cleanup() {
   "$wine" "$probe" delete-key "$key" >/dev/null 2>&1
+  "$wine" "$probe" delete-key32 "$key32" >/dev/null 2>&1
   "$wine" reg delete "HKLM\\$cdkey" /f >/dev/null 2>&1
   [ "$own_session" -eq 0 ] || "$wineserver" -k >/dev/null 2>&1
   rm -rf "$work"
@@ -141,6 +143,15 @@ big_status=$?
 check "preinst.exe reads an export whose value type does not fit" \
   "2:$(winpath "$work/big.reg"):4: error: cannot read the data of value \"PreinstLog#0000\"" \
   "$big_status:$(tr -d '\r' <<<"$big_out")"
+
+# 6. preinst.exe log --key reads a log key of this machine in the 32-bit view, where the 32-bit
+#    setup.exe writes it, with the same output as from an export; the key of section 3, which
+#    the 64-bit probe wrote in the 64-bit view only, is not found there.
+"$wine" "$probe" write-log32 "$key32"
+check "preinst.exe log --key reads the log key in the 32-bit view" \
+  "${expected//"$key"/"$key32"}" "$("$wine" "$exe" log --key "HKLM\\$key32" 2>&1 | tr -d '\r')"
+"$wine" "$exe" log --key "HKLM\\$key" >/dev/null 2>&1
+check "preinst.exe log --key does not take the 64-bit view's key" "1" "$?"
 
 echo "roundtrip: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
