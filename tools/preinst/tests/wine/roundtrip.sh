@@ -119,6 +119,17 @@ query() { "$wine" reg query "HKLM\\$cdkey\\Installer" /v "$1" 2>/dev/null | tr -
 counter=$(query PreinstCount)
 last=$(query "PreinstLog#$(printf '%04d' "$((counter))")")
 check "setup.exe reads a CD that preinst sealed" "PreInstallation succeeded." "$last"
+# What explain said of that CD is what the run did: the log key, the installer's command line
+# (after the CD directory, which the run gives in its short form) and the last line.
+plan=$("$native" explain "$work/cd")
+launched=$(query "PreinstLog#0001")
+check "explain names the log key the run wrote" \
+  "1. Settings: product 3 (Quillon Rampart); log key HKEY_LOCAL_MACHINE\\$cdkey\\Installer." \
+  "$(grep '^1\. Settings' <<<"$plan")"
+check "explain gives the installer's command line the run launched" \
+  "$launched" "${launched%%\\qnappins.exe*}$(sed -n 's/^8\. Installer: <CD>//p' <<<"$plan")"
+check "explain gives the run's last line" "$last" \
+  "$(sed -n 's/^11\. End: the line "\(.*\)";.*/\1/p' <<<"$plan")"
 
 # 5. The Windows build of preinst: names outside ASCII on its command line and in Install.ini
 #    (Windows-1252 there) are found, and numbers that do not fit end in a message, not an abort.
