@@ -66,7 +66,8 @@ bool LocateSettings(const std::string& given, const char* command, SettingsFile*
         return true;
     }
     if (!fs::is_directory(status)) {
-        err << "preinst " << command << ": " << given << " is neither a CD folder nor an Install.ini\n";
+        err << "preinst " << command << ": " << given
+            << " is neither a CD folder nor an Install.ini\n";
         return false;
     }
     file->root = path;

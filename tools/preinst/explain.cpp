@@ -90,7 +90,10 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 // A text as it lands in a 260-byte slot.
-std::string Slot(const std::string& text) { return text.substr(0, kSettingSlotSize - 1); }
+std::string Slot(const std::string& text)
+{
+    return text.substr(0, kSettingSlotSize - 1);
+}
 
 void PlanDeletions(const IniFile& ini, unsigned codePage, RunPlan* plan)
 {
@@ -238,7 +241,8 @@ void PrintPlanText(const RunPlan& plan, const std::string& file, std::ostream& o
     }
     if (plan.stopStep == "settings") {
         out << "\n1. Settings: no usable product code; setup reports " << Quoted(plan.stopText)
-            << " and logs " << Quoted(kIDS_INIT_FAILED) << ".\nThe run stops here with exit code 0.\n";
+            << " and logs " << Quoted(kIDS_INIT_FAILED)
+            << ".\nThe run stops here with exit code 0.\n";
         return;
     }
     out << "\n1. Settings: product " << plan.productCode << " (" << plan.productName
@@ -246,7 +250,7 @@ void PrintPlanText(const RunPlan& plan, const std::string& file, std::ostream& o
     out << "2. Windows NT 4.0 and earlier: "
         << (plan.ntAllowed ? "allowed (AllowNT)."
                            : "refused with " + Quoted(plan.ntMessage) +
-                   ", then the run stops with exit code 0.")
+                    ", then the run stops with exit code 0.")
         << "\n";
     if (plan.silent) {
         out << "3. Silent run: the earlier log is deleted and the first line is "
@@ -264,12 +268,12 @@ void PrintPlanText(const RunPlan& plan, const std::string& file, std::ostream& o
     }
     out << "5. Administrator check on Windows NT, 2000 and later: others get "
         << Quoted(plan.nonAdminText) << " and the run stops.\n";
-    out << "6. CD directory: the value " << Quoted(plan.cdDirValueName) << " = <CD> in the log key; "
+    out << "6. CD directory: the value " << Quoted(plan.cdDirValueName)
+        << " = <CD> in the log key; "
         << "the log's lines start again at 0001.\n";
-    out << "7. Registry script: "
-        << (plan.registryCommand.empty() ? "none." : plan.registryCommand) << "\n";
-    out << "8. Installer: "
-        << (plan.installerCommand.empty() ? "none." : plan.installerCommand);
+    out << "7. Registry script: " << (plan.registryCommand.empty() ? "none." : plan.registryCommand)
+        << "\n";
+    out << "8. Installer: " << (plan.installerCommand.empty() ? "none." : plan.installerCommand);
     if (!plan.installerCommand.empty()) {
         out << (plan.waits ? "\n   setup waits for it (Wait=1) and ends with its exit code."
                            : "\n   setup does not wait for it.");
@@ -345,9 +349,15 @@ std::string Json(const std::string& text)
     return out + "\"";
 }
 
-std::string JsonOrNull(const std::string& text) { return text.empty() ? "null" : Json(text); }
+std::string JsonOrNull(const std::string& text)
+{
+    return text.empty() ? "null" : Json(text);
+}
 
-const char* Bool(bool value) { return value ? "true" : "false"; }
+const char* Bool(bool value)
+{
+    return value ? "true" : "false";
+}
 
 }  // namespace
 
@@ -356,8 +366,8 @@ void PrintPlanJson(const RunPlan& plan, const std::string& file, std::ostream& o
     out << "{\n  \"file\": " << Json(file) << ",\n  \"settings\": [";
     for (size_t n = 0; n < plan.settings.size(); ++n) {
         const ResolvedSetting& s = plan.settings[n];
-        out << (n ? "," : "") << "\n    {\"name\": " << Json(s.name) << ", \"value\": "
-            << Json(s.value) << ", \"from\": " << JsonOrNull(s.from)
+        out << (n ? "," : "") << "\n    {\"name\": " << Json(s.name)
+            << ", \"value\": " << Json(s.value) << ", \"from\": " << JsonOrNull(s.from)
             << ", \"note\": " << JsonOrNull(s.note) << "}";
     }
     out << "\n  ],\n";
@@ -366,13 +376,14 @@ void PrintPlanJson(const RunPlan& plan, const std::string& file, std::ostream& o
             << ", \"logs\": " << Json(kIDS_INIT_FAILED) << "},\n  \"exitCode\": 0\n}\n";
         return;
     }
-    out << "  \"product\": {\"code\": " << plan.productCode << ", \"name\": "
-        << Json(plan.productName) << "},\n";
+    out << "  \"product\": {\"code\": " << plan.productCode
+        << ", \"name\": " << Json(plan.productName) << "},\n";
     out << "  \"logKey\": " << Json(plan.logKey) << ",\n";
     out << "  \"ntPolicy\": {\"nt4AndEarlierAllowed\": " << Bool(plan.ntAllowed)
         << ", \"message\": " << Json(plan.ntMessage) << "},\n";
-    out << "  \"start\": {\"silent\": " << Bool(plan.silent) << ", \"question\": "
-        << JsonOrNull(plan.question) << ", \"caption\": " << Json(plan.caption) << "},\n";
+    out << "  \"start\": {\"silent\": " << Bool(plan.silent)
+        << ", \"question\": " << JsonOrNull(plan.question)
+        << ", \"caption\": " << Json(plan.caption) << "},\n";
     out << "  \"agreement\": {\"shown\": " << Bool(plan.agreementShown)
         << ", \"file\": " << JsonOrNull(plan.agreementFile) << "},\n";
     out << "  \"administratorCheck\": {\"message\": " << Json(plan.nonAdminText) << "},\n";

@@ -130,13 +130,16 @@ bool LiveLogKey(const Arguments& args, std::string* path, std::ostream& err)
     if (args.Has("product")) {
         const std::string code = args.Value("product");
         if (code.size() != 1 || code[0] < '0' || code[0] >= '0' + kProductCodeCount) {
-            UsageError("log", "--product takes a product code from 0 to " +
-                           std::to_string(kProductCodeCount - 1), err);
+            UsageError("log",
+                       "--product takes a product code from 0 to " +
+                           std::to_string(kProductCodeCount - 1),
+                       err);
             return false;
         }
         const char* key = ProductDefaults[code[0] - '0'].productKey;
         if (!*key) {
-            UsageError("log", "product " + code + " has no key of its own; name its log key with --key",
+            UsageError("log",
+                       "product " + code + " has no key of its own; name its log key with --key",
                        err);
             return false;
         }

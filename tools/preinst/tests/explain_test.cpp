@@ -44,16 +44,16 @@ TEST(Explain, WhatEachCdWouldDo)
           "4. Agreement dialog with the text of \"Eula.txt\"",
           "2. Windows NT 4.0 and earlier: allowed", "7. Registry script: regedit /s <CD>\\x.reg",
           "setup waits for it (Wait=1) and ends with its exit code",
-          "10. Previous scanner: switched off: the service QNBWRte",
-          "exit code the installer's."},
-         {"\"question\": \"Install?\\n\\nDo you want to install now?\"", "\"exitCode\": \"installer\"",
-          "\"switchedOff\": true"}},
+          "10. Previous scanner: switched off: the service QNBWRte", "exit code the installer's."},
+         {"\"question\": \"Install?\\n\\nDo you want to install now?\"",
+          "\"exitCode\": \"installer\"", "\"switchedOff\": true"}},
         {"protected entries, one broken",
          std::string(kBase) + "_cline=00\r\n",
          {"Install", "prdkey", "Software\\Sealed", "Messages", "caption", "Sealed caption"},
          0,
          {"prdkey = \"Software\\Sealed\"  (protected entry, line ",
-          "caption = \"Sealed caption\"  (protected entry", "cline = \"qnappins.exe rmpcfg.ini\"  (product default)"},
+          "caption = \"Sealed caption\"  (protected entry",
+          "cline = \"qnappins.exe rmpcfg.ini\"  (product default)"},
          {"\"name\": \"prdkey\", \"value\": \"Software\\\\Sealed\", \"from\": \"protected entry"}},
         {"several DelReg sections, one stopping",
          std::string(kBase) +
@@ -66,14 +66,16 @@ TEST(Explain, WhatEachCdWouldDo)
          0,
          {"[A] HKEY_CLASSES_ROOT\\Old.Doc: \"three\", \"one\"",
           "[Skip] passed over: no positive Count",
-          "[B] stops: no RegPath: setup reports \"Error (8): Registry path to delete is not found\"",
+          "[B] stops: no RegPath: setup reports \"Error (8): Registry path to delete is not "
+          "found\"",
           "[C] left undone"},
          {"\"deletionsUndone\": [\"C\"]", "\"outcome\": \"stops\""}},
         {"no product code",
          "[Install]\r\nprdkey=Software\\X\r\n",
          {},
          1,
-         {"setup reports \"Error (32): Product code not found.\"", "The run stops here with exit code 0."},
+         {"setup reports \"Error (32): Product code not found.\"",
+          "The run stops here with exit code 0."},
          {"\"stops\": {\"step\": \"settings\"", "\"exitCode\": 0"}},
         {"product code out of the table",
          "[Install]\r\nprdcode=9\r\n",
@@ -92,12 +94,16 @@ TEST(Explain, WhatEachCdWouldDo)
         EXPECT_EQ(c.status, text.status) << c.what << "\n" << text.err;
         EXPECT_EQ(0u, text.out.find(ini + ": the run setup.exe would make")) << c.what;
         for (const std::string& expected : c.expected)
-            EXPECT_NE(std::string::npos, text.out.find(expected)) << c.what << "\n" << expected << "\n" << text.out;
+            EXPECT_NE(std::string::npos, text.out.find(expected)) << c.what << "\n"
+                                                                  << expected << "\n"
+                                                                  << text.out;
         CliResult json = Cli({"explain", "--json", ini});
         EXPECT_EQ(c.status, json.status) << c.what;
         EXPECT_EQ(0u, json.out.find("{\n  \"file\": ")) << c.what;
         for (const std::string& expected : c.json)
-            EXPECT_NE(std::string::npos, json.out.find(expected)) << c.what << "\n" << expected << "\n" << json.out;
+            EXPECT_NE(std::string::npos, json.out.find(expected)) << c.what << "\n"
+                                                                  << expected << "\n"
+                                                                  << json.out;
     }
 }
 
@@ -114,8 +120,9 @@ TEST(Explain, BrokenProtectedEntryIsShownAsAbsentAndWhy)
     WriteFile(ini, bytes);
     CliResult result = Cli({"explain", cd.path()});
     EXPECT_EQ(0, result.status);
-    EXPECT_NE(std::string::npos, result.out.find("cline = \"qnappins.exe rmpcfg.ini\"  (product default)\n"
-                                                 "      the protected entry fails its checks"))
+    EXPECT_NE(std::string::npos,
+              result.out.find("cline = \"qnappins.exe rmpcfg.ini\"  (product default)\n"
+                              "      the protected entry fails its checks"))
         << result.out;
     EXPECT_NE(std::string::npos, result.out.find("so setup reads it as absent")) << result.out;
 }
