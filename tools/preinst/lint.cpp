@@ -130,15 +130,6 @@ void Linter::CheckEntryName(size_t n, const std::string& section)
 void Linter::CheckSectionName(size_t n, const std::set<std::string>& sections)
 {
     const std::string& name = ini_.lines()[n].name;
-    std::vector<std::string> candidates = {"Install", "Messages", "PostInstall"};
-    candidates.insert(candidates.end(), delRegSections_.begin(), delRegSections_.end());
-    const std::string suggestion = NearestName(name, candidates);
-    if (!suggestion.empty() && !sections.count(Lower(name))) {
-        Warning(n,
-                "setup reads no section [" + name + "] (did you mean [" + suggestion +
-                    "]?); nothing here is read");
-        return;
-    }
     IniEntryRef ref;
     if (ini_.FindEntry(name, kDelRegCountName, &ref) ||
         ini_.FindEntry(name, kDelRegPathName, &ref)) {
@@ -146,6 +137,15 @@ void Linter::CheckSectionName(size_t n, const std::set<std::string>& sections)
                 "[" + name +
                     "] looks like a DelReg section, but [PostInstall] DelReg does not list it; "
                     "setup deletes nothing of it");
+        return;
+    }
+    std::vector<std::string> candidates = {"Install", "Messages", "PostInstall"};
+    candidates.insert(candidates.end(), delRegSections_.begin(), delRegSections_.end());
+    const std::string suggestion = NearestName(name, candidates);
+    if (!suggestion.empty() && !sections.count(Lower(name))) {
+        Warning(n,
+                "setup reads no section [" + name + "] (did you mean [" + suggestion +
+                    "]?); nothing here is read");
         return;
     }
     Warning(n, "setup reads no section [" + name + "]; nothing here is read");

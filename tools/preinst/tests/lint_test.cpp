@@ -157,6 +157,12 @@ TEST(Lint, OneFaultEach)
          3},  // and so DelReg lists neither [Old] nor [Older]
         {"unknown section", std::string(kCleanIni) + "[Extras]\r\nmode=1\r\n",
          "29: warning: setup reads no section [Extras]", 0},
+        {"DelReg section that the list forgot",
+         std::string(kCleanIni) + "[Oldest]\r\nCount=1\r\nhkey=hklm\r\nRegPath=Software\\Q\r\n",
+         "29: warning: [Oldest] looks like a DelReg section, but [PostInstall] DelReg does not "
+         "list "
+         "it",
+         0},
         {"entry in the wrong section", Replace(kCleanIni, "runmode=0", "runmode=0\r\nwait=1"),
          "7: warning: \"wait\" belongs in [PostInstall]; setup does not read it here", 0},
         {"prdkey with a leading backslash",
