@@ -269,25 +269,32 @@ int RunOpen(const Arguments& arguments, std::ostream& out, std::ostream& err)
     }
     IniFile ini(bytes);
     EntryInspection entry = InspectEntry(ini, section, name);
+    // Problems are told compiler style at the entry's line (the section's, or none, when it is
+    // missing), the file named as given.
+    const std::string& path = args[0];
     const std::string where = "[" + section + "] " + name;
+    size_t sectionLine = 0;
+    const size_t atSection = ini.FindSection(section, &sectionLine) ? sectionLine + 1 : 0;
     if (entry.headerPresent && entry.headerDecode != ProfileStructOk) {
-        err << "preinst open: " << where << ": the header entry \"_" << name
-            << "\" is not a 36-byte structure, so setup reads the entry as plain text\n";
+        Diagnose(err, path, entry.headerLine + 1, true,
+                 where + ": the header entry \"_" + name +
+                     "\" is not a 36-byte structure, so setup reads the entry as plain text");
     }
     switch (entry.form) {
     case EntryInspection::Missing:
-        err << "preinst open: " << where << ": no such entry\n";
+        Diagnose(err, path, atSection, true, where + ": no such entry");
         return ExitFound;
     case EntryInspection::Plain: {
         std::string text;
         if (!ReadSettingText(ini, section, name, &text)) {
-            err << "preinst open: " << where << ": the entry is empty; setup reads it as missing\n";
+            Diagnose(err, path, entry.dataLine + 1, true,
+                     where + ": the entry is empty; setup reads it as missing");
             return ExitFound;
         }
         if (StripQuotes(ini.lines()[entry.dataLine].value).size() > text.size()) {
-            err << "preinst open: " << where
-                << ": the value is longer than setup reads; it is cut to " << text.size()
-                << " characters\n";
+            Diagnose(err, path, entry.dataLine + 1, false,
+                     where + ": the value is longer than setup reads; it is cut to " +
+                         std::to_string(text.size()) + " characters");
         }
         out << "plain text: " << text << "\n";
         return entry.headerPresent && entry.headerDecode != ProfileStructOk ? ExitFound : ExitOk;
@@ -296,10 +303,12 @@ int RunOpen(const Arguments& arguments, std::ostream& out, std::ostream& err)
         break;
     }
     if (entry.result != 0) {
-        err << "preinst open: " << where << ": the protected entry fails its checks (code "
-            << entry.result << "):\n";
+        std::string text = where + ": the protected entry fails its checks (code " +
+            std::to_string(entry.result) + "):";
         for (const std::string& failure : entry.failures)
-            err << "  " << failure << "\n";
+            text += "\n  " + failure;
+        Diagnose(err, path, (entry.dataPresent ? entry.dataLine : entry.headerLine) + 1, true,
+                 text);
         return ExitFound;
     }
     out << Describe(entry) << "\n";

@@ -319,6 +319,9 @@ TEST(Open, PlainMissingAndUnreadable)
     EXPECT_EQ(1, bad.status);
     EXPECT_EQ("plain text: raw\n", bad.out);
     EXPECT_NE(std::string::npos, bad.err.find("not a 36-byte structure"));
+    // Compiler style: the file as given and the header's line.
+    EXPECT_NE(std::string::npos, bad.err.find(ini + ":4: error: [S] bad: the header entry"))
+        << bad.err;
     EXPECT_EQ(2, Cli({"open", dir.File("none.ini"), "S", "e"}).status);
 }
 
