@@ -1,7 +1,8 @@
 // PURPOSE: finding files on a CD folder (see cd_files.h).
 #include "cd_files.h"
 
-#include "ini_file.h"
+#include "code_page.h"
+#include "file_io.h"
 
 namespace preinst {
 
@@ -11,8 +12,9 @@ bool FindInFolder(const fs::path& folder, const std::string& name, std::string* 
                   std::error_code* error)
 {
     for (const fs::directory_entry& item : fs::directory_iterator(folder, *error)) {
-        if (EqualsNoCase(item.path().filename().string(), name)) {
-            *found = item.path().filename().string();
+        const std::string candidate = item.path().filename().u8string();
+        if (SameFileName(candidate, name)) {
+            *found = candidate;
             return true;
         }
     }
@@ -42,10 +44,49 @@ bool ExistsOnCd(const fs::path& root, const std::string& relative)
         std::string name;
         if (!FindInFolder(at, part, &name, &error))
             return false;
-        at /= name;
+        at /= fs::u8path(name);
     }
     std::error_code error;
     return fs::is_regular_file(at, error);
+}
+
+// The settings file the user means: CD (a folder, whose Install.ini is found in any letter
+// case) or CD's Install.ini itself.
+
+bool LocateSettings(const std::string& given, const char* command, SettingsFile* file,
+                    std::ostream& err)
+{
+    const fs::path path = PathOf(given);
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_regular_file(status)) {
+        file->root = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+        file->shown = given;
+        file->present = true;
+        return true;
+    }
+    if (!fs::is_directory(status)) {
+        err << "preinst " << command << ": " << given
+            << " is neither a CD folder nor an Install.ini\n";
+        return false;
+    }
+    file->root = path;
+    std::string name;
+    file->present = FindInFolder(path, "Install.ini", &name, &error);
+    if (error) {
+        err << "preinst lint: cannot list " << given << ": " << error.message() << "\n";
+        return false;
+    }
+    const char last = given.empty() ? '/' : given.back();
+#ifdef _WIN32
+    const char* separator = last == '/' || last == '\\' || last == ':' ? ""
+        : given.find('/') != std::string::npos                         ? "/"
+                                                                       : "\\";
+#else
+    const char* separator = last == '/' ? "" : "/";
+#endif
+    file->shown = given + separator + (file->present ? name : std::string("Install.ini"));
+    return true;
 }
 
 }  // namespace preinst

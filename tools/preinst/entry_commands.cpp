@@ -85,42 +85,35 @@ struct SealRequest {
     std::string value;  // the text, the number's text, or the bytes in hexadecimal
 };
 
-bool ParseSealArguments(const std::vector<std::string>& args, SealRequest* request,
-                        std::ostream& err)
+bool ParseSealArguments(const Arguments& args, SealRequest* request, std::ostream& err)
 {
-    std::vector<std::string> positional;
     int typeOptions = 0;
-    for (size_t n = 0; n < args.size(); ++n) {
-        if (args[n] == "--text") {
+    for (const auto& option : args.options) {
+        ++typeOptions;
+        if (option.first == "text")
             request->valueType = kValueTypeText;
-            ++typeOptions;
-        } else if (args[n] == "--number") {
+        else if (option.first == "number")
             request->valueType = kValueTypeNumber;
-            ++typeOptions;
-        } else if (args[n] == "--bytes") {
-            if (n + 1 >= args.size()) {
-                err << "preinst seal: --bytes needs the bytes in hexadecimal\n";
-                return false;
-            }
+        else
             request->valueType = kValueTypeBytes;
-            request->value = args[++n];
-            ++typeOptions;
-        } else {
-            positional.push_back(args[n]);
-        }
     }
+    if (typeOptions > 1) {
+        UsageError("seal", "give one of --text, --number and --bytes", err);
+        return false;
+    }
+    const std::vector<std::string>& positional = args.positional;
     const size_t wanted = request->valueType == kValueTypeBytes ? 3 : 4;
-    if (typeOptions > 1 || positional.size() != wanted) {
-        err << "preinst seal: expected INI SECTION ENTRY VALUE [--text | --number] or INI SECTION "
-               "ENTRY --bytes HEX;"
-               " see preinst seal --help\n";
+    if (positional.size() != wanted) {
+        UsageError("seal",
+                   wanted == 3 ? "expected INI SECTION ENTRY with --bytes"
+                               : "expected INI SECTION ENTRY VALUE",
+                   err);
         return false;
     }
     request->path = positional[0];
     request->section = positional[1];
     request->name = positional[2];
-    if (wanted == 4)
-        request->value = positional[3];
+    request->value = wanted == 4 ? positional[3] : args.Value("bytes");
     std::string problem;
     if (!ValidName(request->section, true, &problem)) {
         err << "preinst seal: the section name " << problem << "\n";
@@ -210,7 +203,7 @@ bool SealedFile(const SealRequest& request, const std::vector<unsigned char>& pa
 
 }  // namespace
 
-int RunSeal(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunSeal(const Arguments& args, std::ostream& out, std::ostream& err)
 {
     SealRequest request;
     std::vector<unsigned char> payload;
@@ -225,6 +218,22 @@ int RunSeal(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return ExitCannotRun;
         }
         bytes.clear();
+    }
+    switch (DetectEncoding(bytes)) {
+    case IniEncoding::Utf16:
+        err << "preinst seal: " << request.path
+            << " is UTF-16; setup reads Install.ini with the ANSI profile functions and would find "
+               "no entry in it. Save it as ANSI (Windows-1252) and seal again; the file is "
+               "unchanged.\n";
+        return ExitCannotRun;
+    case IniEncoding::Utf8Bom:
+        err << "preinst seal: " << request.path
+            << " begins with a UTF-8 byte order mark, which setup takes for part of the first "
+               "section's name. Save it as ANSI (Windows-1252) without the mark and seal again; "
+               "the file is unchanged.\n";
+        return ExitCannotRun;
+    case IniEncoding::Ansi:
+        break;
     }
     std::string updated;
     if (!SealedFile(request, payload, bytes, &updated, err))
@@ -246,12 +255,11 @@ int RunSeal(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return ExitOk;
 }
 
-int RunOpen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunOpen(const Arguments& arguments, std::ostream& out, std::ostream& err)
 {
-    if (args.size() != 3) {
-        err << "preinst open: expected INI SECTION ENTRY; see preinst open --help\n";
-        return ExitCannotRun;
-    }
+    const std::vector<std::string>& args = arguments.positional;
+    if (args.size() != 3)
+        return UsageError("open", "expected INI SECTION ENTRY", err);
     const std::string& section = args[1];
     const std::string& name = args[2];
     std::string bytes, error;
@@ -261,25 +269,32 @@ int RunOpen(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     IniFile ini(bytes);
     EntryInspection entry = InspectEntry(ini, section, name);
+    // Problems are told compiler style at the entry's line (the section's, or none, when it is
+    // missing), the file named as given.
+    const std::string& path = args[0];
     const std::string where = "[" + section + "] " + name;
+    size_t sectionLine = 0;
+    const size_t atSection = ini.FindSection(section, &sectionLine) ? sectionLine + 1 : 0;
     if (entry.headerPresent && entry.headerDecode != ProfileStructOk) {
-        err << "preinst open: " << where << ": the header entry \"_" << name
-            << "\" is not a 36-byte structure, so setup reads the entry as plain text\n";
+        Diagnose(err, path, entry.headerLine + 1, true,
+                 where + ": the header entry \"_" + name +
+                     "\" is not a 36-byte structure, so setup reads the entry as plain text");
     }
     switch (entry.form) {
     case EntryInspection::Missing:
-        err << "preinst open: " << where << ": no such entry\n";
+        Diagnose(err, path, atSection, true, where + ": no such entry");
         return ExitFound;
     case EntryInspection::Plain: {
         std::string text;
         if (!ReadSettingText(ini, section, name, &text)) {
-            err << "preinst open: " << where << ": the entry is empty; setup reads it as missing\n";
+            Diagnose(err, path, entry.dataLine + 1, true,
+                     where + ": the entry is empty; setup reads it as missing");
             return ExitFound;
         }
         if (StripQuotes(ini.lines()[entry.dataLine].value).size() > text.size()) {
-            err << "preinst open: " << where
-                << ": the value is longer than setup reads; it is cut to " << text.size()
-                << " characters\n";
+            Diagnose(err, path, entry.dataLine + 1, false,
+                     where + ": the value is longer than setup reads; it is cut to " +
+                         std::to_string(text.size()) + " characters");
         }
         out << "plain text: " << text << "\n";
         return entry.headerPresent && entry.headerDecode != ProfileStructOk ? ExitFound : ExitOk;
@@ -288,10 +303,12 @@ int RunOpen(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         break;
     }
     if (entry.result != 0) {
-        err << "preinst open: " << where << ": the protected entry fails its checks (code "
-            << entry.result << "):\n";
+        std::string text = where + ": the protected entry fails its checks (code " +
+            std::to_string(entry.result) + "):";
         for (const std::string& failure : entry.failures)
-            err << "  " << failure << "\n";
+            text += "\n  " + failure;
+        Diagnose(err, path, (entry.dataPresent ? entry.dataLine : entry.headerLine) + 1, true,
+                 text);
         return ExitFound;
     }
     out << Describe(entry) << "\n";

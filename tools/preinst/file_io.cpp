@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -20,12 +21,33 @@
 
 namespace preinst {
 
+namespace fs = std::filesystem;
+
+fs::path PathOf(const std::string& path)
+{
+    return fs::u8path(path);
+}
+
+std::string LinkTarget(const std::string& path)
+{
+    fs::path at = PathOf(path);
+    std::error_code error;
+    // A bound on the links followed, as the system has one, so that a loop ends.
+    for (int hops = 0; hops < 40 && fs::is_symlink(at, error); ++hops) {
+        fs::path target = fs::read_symlink(at, error);
+        if (error)
+            break;
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return at.u8string();
+}
+
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error, bool* missing)
 {
     if (missing)
         *missing = false;
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     if (!in) {
         int code = errno;
         if (missing)
@@ -45,13 +67,18 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
 
 #ifdef _WIN32
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes, std::string* error)
+bool ReplaceFileAtomically(const std::string& given, const std::string& bytes, std::string* error)
 {
-    std::string temp = path + ".preinst-" + std::to_string(GetCurrentProcessId()) + ".tmp";
-    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // Through a symbolic link: the link stays, its target gets the new content.
+    const std::string path = LinkTarget(given);
+    const std::string temp = path + ".preinst-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+    const std::wstring widePath = PathOf(path).wstring();
+    const std::wstring wideTemp = PathOf(temp).wstring();
+    HANDLE file = CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        *error = "cannot create " + temp + " (error " + std::to_string(GetLastError()) + ")";
+        *error = "cannot create a temporary file beside " + path + " (error " +
+            std::to_string(GetLastError()) + ")";
         return false;
     }
     DWORD written = 0;
@@ -62,11 +89,11 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes, st
     CloseHandle(file);
     // MoveFileEx replaces the target in one step; a plain rename refuses an existing target.
     if (!ok ||
-        !MoveFileExA(temp.c_str(), path.c_str(),
+        !MoveFileExW(wideTemp.c_str(), widePath.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         if (ok)
             code = GetLastError();
-        DeleteFileA(temp.c_str());
+        DeleteFileW(wideTemp.c_str());
         *error = "cannot write " + path + " (error " + std::to_string(code) + ")";
         return false;
     }
@@ -75,8 +102,10 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes, st
 
 #else
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes, std::string* error)
+bool ReplaceFileAtomically(const std::string& given, const std::string& bytes, std::string* error)
 {
+    // Through a symbolic link: the link stays, its target gets the new content.
+    const std::string path = LinkTarget(given);
     std::string temp = path + ".preinst-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');

@@ -24,6 +24,15 @@ std::string Trim(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
+IniEncoding DetectEncoding(const std::string& bytes)
+{
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return IniEncoding::Utf8Bom;
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
+        return IniEncoding::Utf16;
+    return IniEncoding::Ansi;
+}
+
 bool EqualsNoCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())

@@ -58,6 +58,11 @@ private:
     std::vector<IniLine> lines_;
 };
 
+// How the bytes of an INI file are encoded. setup reads it with the ANSI profile functions:
+// only Ansi works everywhere.
+enum class IniEncoding { Ansi, Utf8Bom, Utf16 };
+IniEncoding DetectEncoding(const std::string& bytes);
+
 bool EqualsNoCase(const std::string& a, const std::string& b);
 // Removes blanks, tabs and other white space at both ends.
 std::string Trim(const std::string& text);

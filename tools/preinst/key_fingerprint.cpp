@@ -113,11 +113,13 @@ KeyCheck CheckCdKeys(const std::string& cdRoot) {
   return check;
 }
 
-bool ReportCdKeys(const std::string& cdRoot, std::ostream& out) {
+KeyCheck ReportCdKeys(const std::string& cdRoot, const std::string& shownSettings, std::ostream& out) {
   KeyCheck check = CheckCdKeys(cdRoot);
-  if (check.level == KeyCheck::Match) return false;
-  out << check.file << ": " << (check.level == KeyCheck::Error ? "error" : "warning") << ": " << check.text << "\n";
-  return check.level == KeyCheck::Error;
+  if (check.level == KeyCheck::Match) return check;
+  const size_t folderEnd = shownSettings.find_last_of("/\\");
+  const std::string shown = folderEnd == std::string::npos ? check.file : shownSettings.substr(0, folderEnd + 1) + check.file;
+  Diagnose(out, shown, 0, check.level == KeyCheck::Error, check.text);
+  return check;
 }
 
 }  // namespace preinst

@@ -41,9 +41,9 @@ struct KeyCheck {
 };
 KeyCheck CheckCdKeys(const std::string& cdRoot);
 
-// The check in lint's form, "FILE: error: TEXT" or "FILE: warning: TEXT", written to `out`
-// unless the keys match. True when it is an error.
-bool ReportCdKeys(const std::string& cdRoot, std::ostream& out);
+// The check as a diagnostic, unless the keys match: the program named beside `shownSettings` (the
+// CD's Install.ini as the user named it), "CD/setup.exe: error: TEXT". Returns the check.
+KeyCheck ReportCdKeys(const std::string& cdRoot, const std::string& shownSettings, std::ostream& out);
 
 }  // namespace preinst
 

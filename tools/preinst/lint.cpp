@@ -6,11 +6,9 @@
 #include <set>
 
 #include "base/install_format.h"
-#include "cd_files.h"
 #include "commands.h"
 #include "file_io.h"
 #include "ini_file.h"
-#include "key_fingerprint.h"
 #include "lint.h"
 #include "profile_reader.h"
 #include "profile_struct.h"
@@ -24,6 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const size_t kLogSubkeyLength = sizeof kLogSubkey - 1;
+// A DelReg Count more than this above the highest Reg_<n> is a mistake, not a spare slot.
+const int64_t kFarAboveHighest = 100;
+// The shortest CD directory setup can run from, a drive's root without its backslash.
+const char kShortestCdDir[] = "D:";
 const std::string kMessage42 = std::string("\"") + kTextNoProductCode + "\"";
 const std::string kMessage50 = std::string("\"") + kTextDeletePathNotFound + "\"";
 
@@ -69,6 +71,9 @@ private:
 
     void CheckLayout(const std::set<std::string>& sections);
     void CheckEntryName(size_t line, const std::string& section);
+    void CheckSectionName(size_t line, const std::set<std::string>& sections);
+    void CheckLogKey();
+    void CheckCommandLines();
     void CheckEntry(const std::string& section, const std::string& name, EntryKind kind);
     void CheckProductCode();
     void CheckFiles();
@@ -106,10 +111,44 @@ void Linter::CheckEntryName(size_t n, const std::string& section)
         if (EqualsNoCase(candidate, name))
             return;
     }
+    for (const KnownEntry& entry : KnownEntries()) {
+        if (EqualsNoCase(entry.name, name)) {
+            Warning(n,
+                    "\"" + ini_.lines()[n].name + "\" belongs in [" + entry.section +
+                        "]; setup does not read it here");
+            return;
+        }
+    }
     const std::string suggestion = NearestName(name, known);
     Warning(n,
             "setup does not read an entry \"" + ini_.lines()[n].name + "\" here" +
                 (suggestion.empty() ? std::string() : " (did you mean \"" + suggestion + "\"?)"));
+}
+
+// Warns about a section that setup never reads: a misspelt one, or a DelReg section that the
+// list does not name.
+void Linter::CheckSectionName(size_t n, const std::set<std::string>& sections)
+{
+    const std::string& name = ini_.lines()[n].name;
+    IniEntryRef ref;
+    if (ini_.FindEntry(name, kDelRegCountName, &ref) ||
+        ini_.FindEntry(name, kDelRegPathName, &ref)) {
+        Warning(n,
+                "[" + name +
+                    "] looks like a DelReg section, but [PostInstall] DelReg does not list it; "
+                    "setup deletes nothing of it");
+        return;
+    }
+    std::vector<std::string> candidates = {"Install", "Messages", "PostInstall"};
+    candidates.insert(candidates.end(), delRegSections_.begin(), delRegSections_.end());
+    const std::string suggestion = NearestName(name, candidates);
+    if (!suggestion.empty() && !sections.count(Lower(name))) {
+        Warning(n,
+                "setup reads no section [" + name + "] (did you mean [" + suggestion +
+                    "]?); nothing here is read");
+        return;
+    }
+    Warning(n, "setup reads no section [" + name + "]; nothing here is read");
 }
 
 void Linter::CheckLayout(const std::set<std::string>& sections)
@@ -129,6 +168,8 @@ void Linter::CheckLayout(const std::set<std::string>& sections)
                 Warning(n,
                         "a second [" + line.name +
                             "] section; setup reads only the first one, so nothing here is read");
+            } else if (firstOfName && !sections.count(current)) {
+                CheckSectionName(n, sections);
             }
             continue;
         }
@@ -271,13 +312,91 @@ void Linter::CheckFiles()
         }
     }
     std::string agreement;
-    int32_t show = 0;
-    bool haveAgreement = ReadSettingText(ini_, "Install", "licfile", &agreement);
-    if (haveAgreement)
-        CheckCdFile(agreement, EntryLine("Install", "licfile"), "agreement file");
-    if (ReadSettingNumber(ini_, "Install", "displic", &show) && show != 0 && !haveAgreement) {
+    int32_t show = 0, runMode = 1;
+    const bool shown = ReadSettingNumber(ini_, "Install", "displic", &show) && show != 0;
+    const bool haveAgreement = ReadSettingText(ini_, "Install", "licfile", &agreement);
+    // setup opens the agreement file by its name as it stands: a full path is the engineer's
+    // business, a relative one must be on the CD.
+    const bool fullPath = agreement.size() >= 2 &&
+        (agreement[1] == ':' || agreement[0] == '\\' || agreement[0] == '/');
+    if (haveAgreement && !fullPath && !exists_(agreement)) {
+        const size_t line = EntryLine("Install", "licfile");
+        const std::string text = "the agreement file \"" + agreement + "\" is not on the CD";
+        if (shown)
+            Error(line, text);
+        else
+            Warning(line, text + " (displic is not set, so it is not shown)");
+    }
+    if (shown && !haveAgreement) {
         Error(EntryLine("Install", "displic"),
               "displic asks for the agreement dialog but no licfile names its text");
+    }
+    if (!ReadSettingNumber(ini_, "Install", "runmode", &runMode))
+        runMode = 1;
+    if (shown && runMode == 1) {
+        Warning(EntryLine("Install", "displic"),
+                "displic shows the agreement dialog in a silent run (runmode is 1 or missing): an "
+                "unattended run waits on it until someone answers");
+    }
+}
+
+// The log key HKLM\<product key>\Installer must be a key setup can create: else a run leaves no
+// log and no CD directory value.
+void Linter::CheckLogKey()
+{
+    std::string key;
+    if (ReadSettingText(ini_, "Install", "prdkey", &key)) {
+        const size_t line = EntryLine("Install", "prdkey");
+        if (key[0] == '\\') {
+            Error(line,
+                  "prdkey begins with a backslash; the log key \"" + key + kLogSubkey +
+                      "\" cannot be created, so a run leaves no log and no CD directory "
+                      "value");
+        }
+        if (key.size() + kLogSubkeyLength > kSettingSlotSize - 1) {
+            Error(line,
+                  "prdkey and \"" + std::string(kLogSubkey) + "\" make " +
+                      std::to_string(key.size() + kLogSubkeyLength) +
+                      " characters; setup cuts the log key's path to 259");
+        }
+        return;
+    }
+    if (haveProductCode_ && ProductDefaults[productCode_].productKey[0] == '\0') {
+        Error(EntryLine("Install", "prdcode"),
+              "no prdkey, and product " + std::to_string(productCode_) +
+                  " has no key of its own: the log key is \"" + kLogSubkey +
+                  "\", which cannot be created, so a run leaves no log and no CD directory value");
+    }
+}
+
+// Command lines that are cut even on the shortest CD directory, and comments that are none.
+void Linter::CheckCommandLines()
+{
+    const size_t base = sizeof kShortestCdDir - 1 + 1;  // "D:" and the backslash
+    std::string command, script;
+    if (ReadSettingText(ini_, "Install", "cline", &command)) {
+        const size_t line = EntryLine("Install", "cline");
+        const size_t semicolon = command.find(';');
+        if (semicolon != std::string::npos &&
+            (semicolon == 0 || command[semicolon - 1] == ' ' || command[semicolon - 1] == '\t')) {
+            Warning(line,
+                    "cline holds \"" + command.substr(semicolon) +
+                        "\", which looks like a comment; the profile functions keep it and "
+                        "setup passes it to the installer as arguments");
+        }
+        if (base + command.size() > kSettingSlotSize - 1) {
+            Error(line,
+                  "the installer's command line is " + std::to_string(base + command.size()) +
+                      " characters even from " + kShortestCdDir + "; setup cuts it to 259");
+        }
+    }
+    if (ReadSettingText(ini_, "Install", "regfile", &script)) {
+        const size_t length = std::string(kRegeditCommand).size() + base + script.size();
+        if (length > kSettingSlotSize - 1) {
+            Error(EntryLine("Install", "regfile"),
+                  "the registry script's command line is " + std::to_string(length) +
+                      " characters even from " + kShortestCdDir + "; setup cuts it to 259");
+        }
     }
 }
 
@@ -316,8 +435,10 @@ void Linter::CheckDelRegSection(const std::string& section, size_t listedAt)
     const int32_t limit = std::min<int32_t>(count, static_cast<int32_t>(ini_.lines().size()) + 1);
     int32_t missingFrom = 0;
     auto flush = [&](int32_t to) {
-        if (!missingFrom)
+        if (!missingFrom || missingFrom > to) {
+            missingFrom = 0;
             return;
+        }
         Warning(EntryLine(section, "Count"),
                 "Count=" + std::to_string(count) + " but " +
                     (missingFrom == to
@@ -337,7 +458,24 @@ void Linter::CheckDelRegSection(const std::string& section, size_t listedAt)
                 missingFrom = n;
         }
     }
-    flush(count);
+    // The highest Reg_<n> present; a Count far above it makes setup read every missing entry.
+    int32_t highest = 0;
+    for (int32_t n = limit; n >= 1 && !highest; --n) {
+        std::string value;
+        if (ReadSettingText(ini_, section, kDelRegValuePrefix + std::to_string(n), &value))
+            highest = n;
+    }
+    if (static_cast<int64_t>(count) - highest > kFarAboveHighest) {
+        flush(highest);
+        Warning(EntryLine(section, kDelRegCountName),
+                "Count=" + std::to_string(count) + " is far above the highest entry, " +
+                    (highest ? kDelRegValuePrefix + std::to_string(highest)
+                             : std::string("none at all")) +
+                    "; setup reads the " + std::to_string(count - highest) +
+                    " entries above it that are not there, one by one");
+    } else {
+        flush(count);
+    }
     for (size_t end = header + 1;
          end < ini_.lines().size() && ini_.lines()[end].kind != IniLine::Section; ++end) {
         const IniLine& line = ini_.lines()[end];
@@ -383,14 +521,8 @@ std::vector<LintMessage> Linter::Run()
         CheckEntry(entry.section, entry.name, entry.kind);
     CheckProductCode();
 
-    std::string key;
-    if (ReadSettingText(ini_, "Install", "prdkey", &key) &&
-        key.size() + kLogSubkeyLength > kSettingSlotSize - 1) {
-        Error(EntryLine("Install", "prdkey"),
-              "prdkey and \"" + std::string(kLogSubkey) + "\" make " +
-                  std::to_string(key.size() + kLogSubkeyLength) +
-                  " characters; setup cuts the log key's path to 259");
-    }
+    CheckLogKey();
+    CheckCommandLines();
     std::string text1, text2;
     if (ReadSettingText(ini_, "Messages", "text1", &text1) &&
         ReadSettingText(ini_, "Messages", "text2", &text2) &&
@@ -413,60 +545,24 @@ std::vector<LintMessage> LintSettings(const IniFile& ini, const std::string& byt
                                       const std::function<bool(const std::string&)>& exists)
 {
     std::vector<LintMessage> messages;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    switch (DetectEncoding(bytes)) {
+    case IniEncoding::Utf8Bom:
         messages.push_back(
             {1, true,
              "the file begins with a UTF-8 byte order mark; Windows 9x and the ANSI profile "
              "functions take it for part of the first line, so its section is not found"});
-    } else if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
+        break;
+    case IniEncoding::Utf16:
         messages.push_back(
             {1, true, "the file is UTF-16; Windows 9x reads no section of it: save it as ANSI"});
+        break;
+    case IniEncoding::Ansi:
+        break;
     }
     Linter linter(ini, exists);
     std::vector<LintMessage> found = linter.Run();
     messages.insert(messages.end(), found.begin(), found.end());
     return messages;
-}
-
-int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
-    if (args.size() != 1) {
-        err << "preinst lint: expected CD_DIR; see preinst lint --help\n";
-        return ExitCannotRun;
-    }
-    const fs::path root = fs::u8path(args[0]);
-    std::error_code error;
-    if (!fs::is_directory(root, error)) {
-        err << "preinst lint: " << args[0] << " is not a directory\n";
-        return ExitCannotRun;
-    }
-    std::string iniName;
-    const bool found = FindInFolder(root, "Install.ini", &iniName, &error);
-    if (error) {
-        err << "preinst lint: cannot list " << args[0] << ": " << error.message() << "\n";
-        return ExitCannotRun;
-    }
-    if (!found) {
-        out << "Install.ini: error: not on the CD; setup stops with \"" << kTextComponentMissing
-            << "\"\n";
-        return ExitFound;
-    }
-    std::string bytes, readError;
-    if (!ReadWholeFile((root / iniName).string(), &bytes, &readError)) {
-        err << "preinst lint: " << readError << "\n";
-        return ExitCannotRun;
-    }
-    IniFile ini(bytes);
-    std::vector<LintMessage> messages = LintSettings(
-        ini, bytes, [&root](const std::string& relative) { return ExistsOnCd(root, relative); });
-    bool errors = false;
-    for (const LintMessage& message : messages) {
-        out << iniName << ":" << message.line << ": " << (message.error ? "error" : "warning")
-            << ": " << message.text << "\n";
-        errors = errors || message.error;
-    }
-    errors = ReportCdKeys(args[0], out) || errors;
-    return errors ? ExitFound : ExitOk;
 }
 
 }  // namespace preinst

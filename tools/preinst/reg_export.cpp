@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "code_page.h"
 #include "hex.h"
 #include "ini_file.h"
 #include "protect/byte_order.h"
@@ -11,25 +12,6 @@
 namespace preinst {
 
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string Upper(std::string text)
 {
@@ -163,29 +145,12 @@ std::string Utf16LeToUtf8(const unsigned char* data, size_t length)
         if (unit >= 0xD800 && unit < 0xDC00 && p + 3 < length) {
             uint32_t low = LoadLittleEndian16(data + p + 2);
             if (low >= 0xDC00 && low < 0xE000) {
-                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                AppendUtf8(&out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 p += 2;
                 continue;
             }
         }
-        AppendUtf8(out, unit);
-    }
-    return out;
-}
-
-std::string AnsiToUtf8(const std::string& text)
-{
-    // 0x80-0x9F of Windows-1252; 0 marks the five unassigned positions, kept as they are.
-    static const uint16_t kHigh[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    std::string out;
-    for (unsigned char c : text) {
-        uint32_t cp = c;
-        if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80])
-            cp = kHigh[c - 0x80];
-        AppendUtf8(out, cp);
+        AppendUtf8(&out, unit);
     }
     return out;
 }
@@ -209,7 +174,7 @@ const RegKey* RegExport::FindKey(const std::string& path) const
     return nullptr;
 }
 
-std::string RegValueText(const RegExport& file, const RegValue& value)
+std::string RegValueText(const RegExport& file, const RegValue& value, unsigned codePage)
 {
     std::string text;
     if (file.unicode) {
@@ -226,7 +191,7 @@ std::string RegValueText(const RegExport& file, const RegValue& value)
     size_t zero = text.find('\0');
     if (zero != std::string::npos)
         text.resize(zero);
-    return AnsiToUtf8(text);
+    return CodePageToUtf8(text, codePage);
 }
 
 bool RegValueDword(const RegValue& value, uint32_t* number)
@@ -294,81 +259,78 @@ std::vector<LogicalLine> JoinLines(const std::string& text)
     return lines;
 }
 
-std::string AtLine(size_t number, const std::string& text)
+// Says where and why a parse failed; returns false for the caller to return.
+bool Fail(size_t number, const std::string& why, std::string* error, size_t* errorLine)
 {
-    return "line " + std::to_string(number) + ": " + text;
+    *error = why;
+    *errorLine = number;
+    return false;
 }
 
 // The first non-blank line names the format; `first` is set to it. Sets `unicode` by it.
 bool ReadFormatLine(const std::vector<LogicalLine>& lines, size_t* first, bool* unicode,
-                    std::string* error)
+                    std::string* error, size_t* errorLine)
 {
     size_t n = 0;
     while (n < lines.size() && Trim(lines[n].text).empty())
         ++n;
-    if (n == lines.size()) {
-        *error = "empty file, not a registry export";
-        return false;
-    }
+    if (n == lines.size())
+        return Fail(0, "an empty file, not a registry export", error, errorLine);
     const std::string header = Trim(lines[n].text);
     if (header == "Windows Registry Editor Version 5.00") {
         *unicode = true;
     } else if (header == "REGEDIT4") {
         *unicode = false;
     } else {
-        *error = AtLine(lines[n].number,
-                        "not a registry export (it should begin with REGEDIT4 or Windows Registry "
-                        "Editor Version 5.00)");
-        return false;
+        return Fail(lines[n].number,
+                    "not a registry export (it should begin with REGEDIT4 or Windows Registry "
+                    "Editor Version 5.00)",
+                    error, errorLine);
     }
     *first = n;
     return true;
 }
 
-enum ValueLineResult { ValueRead, ValueDeleted, ValueBad };
-
-// A value line: "name"=data or @=data; data "-" deletes the value.
-ValueLineResult ReadValueLine(const LogicalLine& line, bool unicode, RegValue* value,
-                              std::string* error)
+// A value line: "name"=data or @=data; data "-" deletes the value (`deleted` is then set).
+bool ReadValueLine(const LogicalLine& line, bool unicode, RegValue* value, bool* deleted,
+                   std::string* error, size_t* errorLine)
 {
     const std::string& text = line.text;
     value->line = line.number;
+    *deleted = false;
     size_t p = 0;
     if (text[0] == '@') {
         p = 1;
     } else if (text[0] == '"') {
-        if (!ReadQuoted(text, &p, &value->name)) {
-            *error = AtLine(line.number, "unterminated value name");
-            return ValueBad;
-        }
+        if (!ReadQuoted(text, &p, &value->name))
+            return Fail(line.number, "an unterminated value name", error, errorLine);
     } else {
-        *error = AtLine(line.number, "not a key or value line");
-        return ValueBad;
+        return Fail(line.number, "not a key or value line", error, errorLine);
     }
     while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
         ++p;
-    if (p >= text.size() || text[p] != '=') {
-        *error = AtLine(line.number, "= missing after the value name");
-        return ValueBad;
-    }
+    if (p >= text.size() || text[p] != '=')
+        return Fail(line.number, "= missing after the value name", error, errorLine);
     const std::string data = Trim(text.substr(p + 1));
-    if (data == "-")
-        return ValueDeleted;
-    if (!ParseData(data, unicode, value)) {
-        *error = AtLine(line.number, "cannot read the data of value \"" + value->name + "\"");
-        return ValueBad;
+    if (data == "-") {
+        *deleted = true;
+        return true;
     }
-    return ValueRead;
+    if (!ParseData(data, unicode, value)) {
+        return Fail(line.number, "cannot read the data of value \"" + value->name + "\"", error,
+                    errorLine);
+    }
+    return true;
 }
 
 }  // namespace
 
-bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error)
+bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error, size_t* errorLine)
 {
     *out = RegExport();
     const std::vector<LogicalLine> lines = JoinLines(DecodeExportText(bytes, &out->unicode));
     size_t first = 0;
-    if (!ReadFormatLine(lines, &first, &out->unicode, error))
+    if (!ReadFormatLine(lines, &first, &out->unicode, error, errorLine))
         return false;
 
     RegKey* current = nullptr;
@@ -379,36 +341,29 @@ bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error
             continue;
         if (line.text[0] == '[') {
             size_t close = line.text.rfind(']');
-            if (close == std::string::npos) {
-                *error = AtLine(line.number, "a key line without ]");
-                return false;
-            }
+            if (close == std::string::npos)
+                return Fail(line.number, "a key line without ]", error, errorLine);
             std::string path = line.text.substr(1, close - 1);
             skipping = !path.empty() && path[0] == '-';  // a key deletion, nothing to read
             current = nullptr;
             if (!skipping) {
                 out->keys.push_back(RegKey());
                 out->keys.back().path = path;
+                out->keys.back().line = line.number;
                 current = &out->keys.back();
             }
             continue;
         }
         if (skipping)
             continue;
-        if (!current) {
-            *error = AtLine(line.number, "a value before any key");
-            return false;
-        }
+        if (!current)
+            return Fail(line.number, "a value before any key", error, errorLine);
         RegValue value;
-        switch (ReadValueLine(line, out->unicode, &value, error)) {
-        case ValueRead:
-            current->values.push_back(value);
-            break;
-        case ValueDeleted:
-            break;
-        case ValueBad:
+        bool deleted = false;
+        if (!ReadValueLine(line, out->unicode, &value, &deleted, error, errorLine))
             return false;
-        }
+        if (!deleted)
+            current->values.push_back(value);
     }
     return true;
 }

@@ -30,6 +30,7 @@ struct RegValue {
 
 struct RegKey {
     std::string path;
+    size_t line = 0;  // of its [...] line
     std::vector<RegValue> values;
     const RegValue*
     Find(const std::string& name) const;  // letter case ignored, as the registry does
@@ -42,16 +43,19 @@ struct RegExport {
     const RegKey* FindKey(const std::string& path) const;
 };
 
-bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error);
+// Reads an export. False for a file that is no export or has a line that cannot be read:
+// `error` says why and `errorLine` (1-based; 0 when no one line is at fault) where.
+bool ParseRegExport(const std::string& bytes, RegExport* out, std::string* error,
+                    size_t* errorLine);
 
-// A string value's text in UTF-8, up to its first terminating zero.
-std::string RegValueText(const RegExport& file, const RegValue& value);
+// A string value's text in UTF-8, up to its first terminating zero; a REGEDIT4 file's texts are
+// in the ANSI code page `codePage` of the machine that wrote it.
+std::string RegValueText(const RegExport& file, const RegValue& value, unsigned codePage = 1252);
 // A REG_DWORD's number; false when the value is not 4 bytes of type REG_DWORD.
 bool RegValueDword(const RegValue& value, uint32_t* number);
 
-// Text conversions used by the reader, exposed for the tests.
+// The reader's conversion of a version 5.00 file, exposed for the tests.
 std::string Utf16LeToUtf8(const unsigned char* data, size_t length);
-std::string AnsiToUtf8(const std::string& text);  // Windows-1252, the code page of English Windows
 
 }  // namespace preinst
 

@@ -1,41 +1,22 @@
-// PURPOSE: the commands on registry exports: log (the progress log of a run) and record (a
-// protected registry record).
-#include <algorithm>
-#include <cstring>
-#include <map>
+// PURPOSE: the commands on registry exports: log (the progress log of a run, printed by
+// progress_log.cpp) and record (a protected registry record).
 
 #include "base/install_format.h"
+#include "code_page.h"
 #include "commands.h"
 #include "file_io.h"
 #include "hex.h"
 #include "ini_file.h"
+#include "live_registry.h"
+#include "progress_log.h"
 #include "protect/byte_order.h"
 #include "protect/records.h"
 #include "reg_export.h"
+#include "settings/product_defaults.h"
 
 namespace preinst {
 
 namespace {
-
-// The line number of a value named "PreinstLog#<digits>"; false for any other name.
-bool LineNumber(const std::string& name, uint64_t* number)
-{
-    const size_t prefix = sizeof kLogLinePrefix - 1;
-    if (name.size() <= prefix || !EqualsNoCase(name.substr(0, prefix), kLogLinePrefix))
-        return false;
-    std::string digits = name.substr(prefix);
-    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    *number = std::stoull(digits);
-    return *number <= 0xFFFFFFFFull;
-}
-
-std::string LineLabel(uint64_t number)
-{
-    std::string digits = std::to_string(number);
-    const size_t width = kLogLineDigits;
-    return std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits;
-}
 
 bool LoadExport(const std::string& path, const char* command, RegExport* file, std::ostream& err)
 {
@@ -44,67 +25,25 @@ bool LoadExport(const std::string& path, const char* command, RegExport* file, s
         err << "preinst " << command << ": " << error << "\n";
         return false;
     }
-    if (!ParseRegExport(bytes, file, &error)) {
-        err << "preinst " << command << ": " << path << ": " << error << "\n";
+    size_t line = 0;
+    if (!ParseRegExport(bytes, file, &error, &line)) {
+        Diagnose(err, path, line, true, error);
         return false;
     }
     return true;
 }
 
-void PrintLog(const RegExport& file, const RegKey& key, std::ostream& out)
+// The code page named by --codepage, 1252 without it; false (after saying why) for one that
+// cannot be used.
+bool CodePageOption(const Arguments& args, const char* command, unsigned* codePage,
+                    std::ostream& err)
 {
-    out << "[" << key.path << "]\n";
-    std::map<uint64_t, const RegValue*> lines;
-    const RegValue* counter = nullptr;
-    for (const RegValue& value : key.values) {
-        uint64_t number = 0;
-        if (LineNumber(value.name, &number)) {
-            lines[number] = &value;
-        } else if (EqualsNoCase(value.name, kLogCountName)) {
-            counter = &value;
-        } else if (value.type == RegSz || value.type == RegExpandSz) {
-            // The only other text setup keeps here is the CD directory, under the product's own
-            // name.
-            out << "CD directory (" << value.name << "): " << RegValueText(file, value) << "\n";
-        }
-    }
-    uint32_t count = 0;
-    bool haveCount = counter && RegValueDword(*counter, &count);
-    if (haveCount) {
-        out << "Counter (" << kLogCountName << "): " << count << "\n";
-    } else {
-        // setup numbers its next line 0 then; every line present may be this run's or an earlier
-        // one's.
-        out << "Counter (" << kLogCountName << "): " << (counter ? "not a REG_DWORD" : "missing")
-            << "\n";
-    }
-    const uint64_t last = haveCount ? count : (lines.empty() ? 0 : lines.rbegin()->first);
-    uint64_t expected = 0;
-    bool leftoverShown = false;
-    for (const auto& item : lines) {
-        const uint64_t number = item.first;
-        const bool leftover = haveCount && number > last;
-        if (leftover && !leftoverShown) {
-            if (expected <= last) {
-                out << "(no line " << LineLabel(expected)
-                    << (expected < last ? "-" + LineLabel(last) : "") << ")\n";
-            }
-            out << "-- left over from an earlier run (above the counter):\n";
-            leftoverShown = true;
-        } else if (!leftover && number > expected) {
-            out << "(no line " << LineLabel(expected)
-                << (number - 1 > expected ? "-" + LineLabel(number - 1) : "") << ")\n";
-        }
-        std::string text = item.second->type == RegSz || item.second->type == RegExpandSz
-            ? RegValueText(file, *item.second)
-            : "(not a text value, type " + std::to_string(item.second->type) + ")";
-        out << LineLabel(number) << (leftover ? " old " : "     ") << text << "\n";
-        expected = number + 1;
-    }
-    if (haveCount && !leftoverShown && expected <= last) {
-        out << "(no line " << LineLabel(expected) << (expected < last ? "-" + LineLabel(last) : "")
-            << ")\n";
-    }
+    *codePage = kDefaultCodePage;
+    if (!args.Has("codepage") || ParseCodePage(args.Value("codepage"), codePage))
+        return true;
+    UsageError(command,
+               "--codepage " + args.Value("codepage") + " is no code page this system knows", err);
+    return false;
 }
 
 const char* TypeName(uint32_t type)
@@ -125,38 +64,46 @@ const char* TypeName(uint32_t type)
     }
 }
 
-// Checks and opens a protected registry record; 0 when it is well-formed.
-int CheckRecord(const std::vector<unsigned char>& record, std::ostream& out, std::ostream& err)
+// Checks and opens a protected registry record; 0 when it is well-formed. Problems are told at
+// `file`:`line` when the record came from an export, else as the command's own.
+int CheckRecord(const std::vector<unsigned char>& record, const std::string& file, size_t line,
+                std::ostream& out, std::ostream& err)
 {
+    auto problem = [&](const std::string& text) {
+        if (file.empty())
+            err << "preinst record: " << text << "\n";
+        else
+            Diagnose(err, file, line, true, text);
+        return ExitFound;
+    };
     const size_t kHeader = sizeof(ProtectedRecordHeader);
     const uint32_t verdict =
         VerifyRegistryRecord(record.data(), static_cast<uint32_t>(record.size()));
     if (verdict & kCheckTooShort) {
-        err << "preinst record: the record is " << record.size()
-            << " bytes; a protected record has at least " << kHeader << "\n";
-        return ExitFound;
+        return problem("the record is " + std::to_string(record.size()) +
+                       " bytes; a protected record has at least " + std::to_string(kHeader));
     }
     if (verdict) {
-        err << "preinst record: the record is not well-formed:\n";
+        std::string text = "the record is not well-formed:";
         if (verdict & kCheckDigest)
-            err << "  digest: the MD5 of the record does not match the stored one\n";
+            text += "\n  digest: the MD5 of the record does not match the stored one";
         if (verdict & kCheckSize) {
-            err << "  size: the record is " << record.size() << " bytes; its length field says "
-                << LoadLittleEndian32(record.data() + 8) << " + " << kHeader << "\n";
+            text += "\n  size: the record is " + std::to_string(record.size()) +
+                " bytes; its length field says " +
+                std::to_string(LoadLittleEndian32(record.data() + 8)) + " + " +
+                std::to_string(kHeader);
         }
         if (verdict & kCheckMagic)
-            err << "  magic: the record does not begin with QNRG\n";
-        return ExitFound;
+            text += "\n  magic: the record does not begin with QNRG";
+        return problem(text);
     }
     uint32_t type = 0;
     uint32_t size = static_cast<uint32_t>(record.size() - kHeader);
     std::vector<unsigned char> payload(size + 1);
     int result = OpenRegistryRecord(record.data(), static_cast<uint32_t>(record.size()),
                                     payload.data(), &size, &type);
-    if (result != 0) {
-        err << "preinst record: the record does not open (code " << result << ")\n";
-        return ExitFound;
-    }
+    if (result != 0)
+        return problem("the record does not open (code " + std::to_string(result) + ")");
     payload.resize(size);
     out << "type " << type << " (" << TypeName(type) << "), " << payload.size() << " bytes: ";
     if (type == RegDword && payload.size() == 4) {
@@ -164,7 +111,7 @@ int CheckRecord(const std::vector<unsigned char>& record, std::ostream& out, std
     } else if (type == RegSz || type == RegExpandSz) {
         std::string text(payload.begin(), payload.end());
         size_t zero = text.find('\0');
-        out << AnsiToUtf8(text.substr(0, zero));
+        out << CodePageToUtf8(text.substr(0, zero), kDefaultCodePage);
     } else {
         out << HexText(payload.data(), payload.size());
     }
@@ -174,74 +121,124 @@ int CheckRecord(const std::vector<unsigned char>& record, std::ostream& out, std
 
 }  // namespace
 
-int RunLog(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+namespace {
+
+// The log key below HKEY_LOCAL_MACHINE that --product or --key names; false (after saying why)
+// for one that names none.
+bool LiveLogKey(const Arguments& args, std::string* path, std::ostream& err)
 {
-    if (args.size() != 1) {
-        err << "preinst log: expected FILE.reg; see preinst log --help\n";
-        return ExitCannotRun;
-    }
-    RegExport file;
-    if (!LoadExport(args[0], "log", &file, err))
-        return ExitCannotRun;
-    std::vector<const RegKey*> logs;
-    for (const RegKey& key : file.keys) {
-        bool hasLog = false;
-        for (const RegValue& value : key.values) {
-            uint64_t number = 0;
-            if (LineNumber(value.name, &number) || EqualsNoCase(value.name, kLogCountName))
-                hasLog = true;
+    if (args.Has("product")) {
+        const std::string code = args.Value("product");
+        if (code.size() != 1 || code[0] < '0' || code[0] >= '0' + kProductCodeCount) {
+            UsageError("log",
+                       "--product takes a product code from 0 to " +
+                           std::to_string(kProductCodeCount - 1),
+                       err);
+            return false;
         }
-        if (hasLog)
-            logs.push_back(&key);
+        const char* key = ProductDefaults[code[0] - '0'].productKey;
+        if (!*key) {
+            UsageError("log",
+                       "product " + code + " has no key of its own; name its log key with --key",
+                       err);
+            return false;
+        }
+        *path = std::string(key) + kLogSubkey;
+        return true;
     }
-    if (logs.empty()) {
-        err << "preinst log: " << args[0] << " holds no progress log (no " << kLogCountName
-            << " or " << kLogLinePrefix << " values); export the product's Installer key\n";
+    std::string key = args.Value("key");
+    for (const char* root : {"HKEY_LOCAL_MACHINE\\", "HKLM\\"}) {
+        const std::string prefix = root;
+        if (key.size() > prefix.size() && EqualsNoCase(key.substr(0, prefix.size()), prefix)) {
+            *path = key.substr(prefix.size());
+            return true;
+        }
+    }
+    UsageError("log", "--key takes a key of HKLM (HKLM\\...\\Installer), not \"" + key + "\"", err);
+    return false;
+}
+
+}  // namespace
+
+int RunLog(const Arguments& args, std::ostream& out, std::ostream& err)
+{
+    const bool live = args.Has("product") || args.Has("key");
+    if (args.positional.size() != (live ? 0u : 1u) || (args.Has("product") && args.Has("key")))
+        return UsageError("log", "expected FILE.reg, --product N or --key KEY", err);
+    unsigned codePage = kDefaultCodePage;
+    if (!CodePageOption(args, "log", &codePage, err))
+        return ExitCannotRun;
+    RegExport file;
+    std::string source;
+    if (live) {
+        std::string path, error;
+        bool missing = false;
+        if (!LiveLogKey(args, &path, err))
+            return ExitCannotRun;
+        source = "HKEY_LOCAL_MACHINE\\" + path;
+        if (!ReadLiveKey(path, &file, &error, &missing)) {
+            if (!missing) {
+                err << "preinst log: " << error << "\n";
+                return ExitCannotRun;
+            }
+            Diagnose(err, source, 0, true,
+                     "no such key in the 32-bit view of the registry: setup has not run here, or "
+                     "with another product key");
+            return ExitFound;
+        }
+    } else {
+        source = args.positional[0];
+        if (!LoadExport(source, "log", &file, err))
+            return ExitCannotRun;
+    }
+    if (!PrintProgressLogs(file, codePage, out)) {
+        Diagnose(err, source, 0, true,
+                 std::string("holds no progress log (no ") + kLogCountName + " or " +
+                     kLogLinePrefix +
+                     " values); export the product's Installer key (see preinst log --help)");
         return ExitFound;
-    }
-    for (size_t n = 0; n < logs.size(); ++n) {
-        if (n)
-            out << "\n";
-        PrintLog(file, *logs[n], out);
     }
     return ExitOk;
 }
 
-int RunRecord(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunRecord(const Arguments& args, std::ostream& out, std::ostream& err)
 {
-    std::vector<unsigned char> record;
-    if (args.size() == 2 && args[0] == "--hex") {
-        if (!ParseHex(args[1], &record)) {
-            err << "preinst record: \"" << args[1]
-                << "\" is not a sequence of hexadecimal byte pairs\n";
-            return ExitCannotRun;
+    const std::vector<std::string>& positional = args.positional;
+    if (args.Has("hex")) {
+        if (!positional.empty())
+            return UsageError("record",
+                              "--hex takes the record's bytes instead of FILE.reg KEY VALUE", err);
+        std::vector<unsigned char> record;
+        if (!ParseHex(args.Value("hex"), &record)) {
+            return UsageError(
+                "record",
+                "\"" + args.Value("hex") + "\" is not a sequence of hexadecimal byte pairs", err);
         }
-    } else if (args.size() == 3) {
-        RegExport file;
-        if (!LoadExport(args[0], "record", &file, err))
-            return ExitCannotRun;
-        const RegKey* key = file.FindKey(args[1]);
-        if (!key) {
-            err << "preinst record: " << args[0] << " has no key " << args[1] << "\n";
-            return ExitCannotRun;
-        }
-        const RegValue* value = key->Find(args[2]);
-        if (!value) {
-            err << "preinst record: the key has no value \"" << args[2] << "\"\n";
-            return ExitCannotRun;
-        }
-        if (value->type != RegBinary) {
-            err << "preinst record: \"" << args[2] << "\" is of type " << value->type
-                << "; a protected record is a REG_BINARY value\n";
-            return ExitFound;
-        }
-        record = value->data;
-    } else {
-        err << "preinst record: expected FILE.reg KEY VALUE or --hex HEX; see preinst record "
-               "--help\n";
-        return ExitCannotRun;
+        return CheckRecord(record, std::string(), 0, out, err);
     }
-    return CheckRecord(record, out, err);
+    if (positional.size() != 3)
+        return UsageError("record", "expected FILE.reg KEY VALUE or --hex HEX", err);
+    const std::string& path = positional[0];
+    RegExport file;
+    if (!LoadExport(path, "record", &file, err))
+        return ExitCannotRun;
+    const RegKey* key = file.FindKey(positional[1]);
+    if (!key) {
+        Diagnose(err, path, 0, true, "no key " + positional[1] + " in the export");
+        return ExitFound;
+    }
+    const RegValue* value = key->Find(positional[2]);
+    if (!value) {
+        Diagnose(err, path, key->line, true, "the key has no value \"" + positional[2] + "\"");
+        return ExitFound;
+    }
+    if (value->type != RegBinary) {
+        Diagnose(err, path, value->line, true,
+                 "\"" + positional[2] + "\" is of type " + std::to_string(value->type) +
+                     "; a protected record is a REG_BINARY value");
+        return ExitFound;
+    }
+    return CheckRecord(value->data, path, value->line, out, err);
 }
 
 }  // namespace preinst

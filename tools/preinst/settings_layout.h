@@ -10,6 +10,10 @@
 
 namespace preinst {
 
+// The command line setup starts for the registry script: this, the CD directory, a backslash
+// and the script's name.
+constexpr char kRegeditCommand[] = "regedit /s ";
+
 enum class EntryKind { Text, Number };
 
 struct KnownEntry {

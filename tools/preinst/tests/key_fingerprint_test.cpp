@@ -190,13 +190,14 @@ TEST(LintKeys, SetupExeAgainstThisPreinst) {
   };
   for (const Case& c : cases) {
     ScratchDir cd;
-    WriteFile(cd.File("Install.ini"), "[Install]\r\nprdcode=0\r\ncline=inst.exe\r\n");
+    WriteFile(cd.File("Install.ini"), "[Install]\r\nprdcode=0\r\nprdkey=Software\\X\r\ncline=inst.exe\r\n");
     WriteFile(cd.File("inst.exe"), "MZ");
     if (c.name) WriteFile(cd.File(c.name), c.bytes);
     CliResult result = Cli({"lint", cd.path()});
     EXPECT_EQ(c.status, result.status) << c.what << "\n" << result.out;
-    EXPECT_EQ(c.expected ? std::string(c.expected) : "", result.out.substr(0, c.expected ? strlen(c.expected) : 0))
-        << c.what;
+    // The program is named beside Install.ini as the command line gave the CD.
+    const std::string expected = c.expected ? cd.path() + "/" + c.expected : "";
+    EXPECT_EQ(expected, result.out.substr(0, expected.size())) << c.what;
     EXPECT_EQ(c.expected ? 1 : 0, std::count(result.out.begin(), result.out.end(), '\n')) << c.what << result.out;
     EXPECT_NE(std::string::npos, result.out.find(c.also)) << c.what << "\n" << result.out;
   }

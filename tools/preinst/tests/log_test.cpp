@@ -82,8 +82,59 @@ TEST(Log, Failures)
     EXPECT_EQ(2, Cli({"log", dir.File("bad.reg")}).status);
     CliResult broken = Cli({"log", dir.File("broken.reg")});
     EXPECT_EQ(2, broken.status);
-    EXPECT_NE(std::string::npos, broken.err.find("line 3")) << broken.err;
+    EXPECT_NE(std::string::npos, broken.err.find(dir.File("broken.reg") + ":3: error: "))
+        << broken.err;
     EXPECT_EQ(2, Cli({"log", dir.File("none.reg")}).status);
+}
+
+// Values whose numbers do not fit: an error at their line, never an abort.
+TEST(Log, NumbersThatDoNotFitAreErrorsAtTheirLine)
+{
+    const struct {
+        const char* what;
+        const char* line;
+    } cases[] = {
+        {"type of 9 hex digits", "\"PreinstLog#0000\"=hex(100000000):00"},
+        {"type of 25 digits", "\"PreinstLog#0000\"=hex(1234567890123456789012345):00"},
+        {"dword of 9 digits", "\"PreinstCount\"=dword:100000000"},
+        {"dword with a sign", "\"PreinstCount\"=dword:-1"},
+        {"empty type", "\"PreinstLog#0000\"=hex():00"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const std::string reg = dir.File("log.reg");
+        WriteFile(reg,
+                  std::string("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\X\\Installer]\r\n") +
+                      c.line + "\r\n");
+        for (const char* command : {"log", "record"}) {
+            std::vector<std::string> args = {command, reg};
+            if (std::string(command) == "record")
+                args.insert(args.end(), {"HKLM\\Software\\X\\Installer", "PreinstCount"});
+            CliResult result = Cli(args);
+            EXPECT_EQ(2, result.status) << c.what << " " << command;
+            EXPECT_NE(std::string::npos, result.err.find(reg + ":4: error: cannot read the data"))
+                << c.what << " " << command << "\n"
+                << result.err;
+        }
+    }
+}
+
+TEST(Log, CodePageOfTheCustomersWindows)
+{
+    ScratchDir dir;
+    const std::string reg = dir.File("log.reg");
+    WriteFile(reg,
+              "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\X\\Installer]\r\n"
+              "\"PreinstCount\"=dword:00000000\r\n"
+              "\"PreinstLog#0000\"=\"\xCE\xF8\xE8\xE1\xEA\xE0\"\r\n");
+    CliResult cyrillic = Cli({"log", "--codepage", "1251", reg});
+    EXPECT_EQ(0, cyrillic.status) << cyrillic.err;
+    EXPECT_NE(std::string::npos,
+              cyrillic.out.find("0000     \xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0\n"))
+        << cyrillic.out;
+    CliResult western = Cli({"log", reg});
+    EXPECT_NE(std::string::npos, western.out.find("0000     \xC3\x8E\xC3\xB8")) << western.out;
+    EXPECT_EQ(2, Cli({"log", "--codepage", "x", reg}).status);
 }
 
 }  // namespace

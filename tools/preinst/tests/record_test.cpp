@@ -103,4 +103,71 @@ TEST(Record, BrokenRecords)
     EXPECT_EQ(2, Cli({"record", "--hex", "XY"}).status);
 }
 
+// Exit status 1 for every problem with the record, 2 only when the command cannot run; each
+// problem named compiler style at the export's line.
+TEST(Record, ExitStatusAndPlaceOfEachProblem)
+{
+    std::vector<unsigned char> broken = SealedDword(7);
+    broken[33] ^= 1;
+    std::string brokenHex;
+    for (size_t n = 0; n < broken.size(); ++n) {
+        char pair[4];
+        snprintf(pair, sizeof pair, "%02x", broken[n]);
+        brokenHex += (n ? "," : "") + std::string(pair);
+    }
+    ScratchDir dir;
+    const std::string reg = dir.File("bwo.reg");
+    WriteFile(reg,
+              "REGEDIT4\r\n"
+              "\r\n"
+              "[HKEY_LOCAL_MACHINE\\Software\\Quillon\\Steward\\Apps\\BWO]\r\n"
+              "\"State\"=hex:" +
+                  brokenHex +
+                  "\r\n"
+                  "\"Mode\"=dword:00000001\r\n");
+    WriteFile(dir.File("not.reg"), "[Install]\r\nprdcode=2\r\n");
+    const std::string key = "HKLM\\Software\\Quillon\\Steward\\Apps\\BWO";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // found in standard error
+    } cases[] = {
+        {"not well-formed",
+         {"record", reg, key, "State"},
+         1,
+         reg + ":4: error: the record is not well-formed:\n  digest:"},
+        {"no such key",
+         {"record", reg, "HKLM\\Software\\Other", "State"},
+         1,
+         reg + ": error: no key HKLM\\Software\\Other"},
+        {"no such value",
+         {"record", reg, key, "Status"},
+         1,
+         reg + ":3: error: the key has no value \"Status\""},
+        {"not REG_BINARY",
+         {"record", reg, key, "Mode"},
+         1,
+         reg + ":5: error: \"Mode\" is of type 4"},
+        {"too short", {"record", "--hex", "514E5247"}, 1, "at least 32"},
+        {"no such file", {"record", dir.File("none.reg"), key, "State"}, 2, "cannot read"},
+        {"not an export",
+         {"record", dir.File("not.reg"), key, "State"},
+         2,
+         dir.File("not.reg") + ":1: error: not a registry export"},
+        {"hex that is no hex",
+         {"record", "--hex", "XY"},
+         2,
+         "not a sequence of hexadecimal byte pairs"},
+        {"--hex and a file", {"record", "--hex", "00", reg}, 2, "Usage: preinst record"},
+        {"two arguments", {"record", reg, key}, 2, "Usage: preinst record"},
+    };
+    for (const auto& c : cases) {
+        CliResult result = Cli(c.args);
+        EXPECT_EQ(c.status, result.status) << c.what << "\n" << result.err;
+        EXPECT_TRUE(result.out.empty()) << c.what;
+        EXPECT_NE(std::string::npos, result.err.find(c.err)) << c.what << "\n" << result.err;
+    }
+}
+
 }  // namespace

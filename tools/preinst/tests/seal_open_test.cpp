@@ -2,6 +2,11 @@
 // refusals that leave the file alone, and open of good and broken entries.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "ini_file.h"
 #include "key_fingerprint.h"
 #include "profile_struct.h"
@@ -150,6 +155,10 @@ TEST(Seal, RefusesWhatSetupCouldNeverRead)
         {"entry name with =", {"Install", "a=b", "x"}},
         {"blank-edged section", {" Install", "prdcode", "2"}},
         {"missing value", {"Install", "prdcode"}},
+        {"misspelt option", {"Install", "prdcode", "2", "--numbr"}},
+        {"value that looks like an option", {"Messages", "caption", "-x"}},
+        {"option value missing", {"Install", "blob", "--bytes"}},
+        {"flag given a value", {"Install", "prdcode", "2", "--number=1"}},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -165,6 +174,64 @@ TEST(Seal, RefusesWhatSetupCouldNeverRead)
         EXPECT_EQ(1u, ListDir(dir.path()).size()) << c.why;
     }
 }
+
+// Files that setup reads with no entry in them: sealing into one would report success for an
+// entry that setup then never finds.
+TEST(Seal, RefusesFilesSetupCannotRead)
+{
+    const struct {
+        const char* encoding;
+        std::string bytes;
+        const char* named;  // in the message
+    } cases[] = {
+        {"UTF-16LE", std::string("\xFF\xFE[\0I\0]\0\r\0\n\0", 12), "UTF-16"},
+        {"UTF-16BE", std::string("\xFE\xFF\0[\0I\0]\0\r\0\n", 12), "UTF-16"},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF[Install]\r\nprdcode=2\r\n",
+         "byte order mark"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const std::string ini = dir.File("Install.ini");
+        WriteFile(ini, c.bytes);
+        CliResult result = Cli({"seal", ini, "Install", "cline", "x.exe"});
+        EXPECT_EQ(2, result.status) << c.encoding;
+        EXPECT_NE(std::string::npos, result.err.find(c.named)) << result.err;
+        EXPECT_NE(std::string::npos, result.err.find("Save it as ANSI")) << result.err;
+        EXPECT_EQ(c.bytes, ReadFile(ini)) << c.encoding;
+        EXPECT_EQ(1u, ListDir(dir.path()).size()) << c.encoding;
+    }
+}
+
+// Values that begin with -: a negative number as it is, anything else after --.
+TEST(Seal, ValuesThatBeginWithADash)
+{
+    ScratchDir dir;
+    const std::string ini = dir.File("Install.ini");
+    ASSERT_EQ(0, Cli({"seal", ini, "Install", "prdcode", "-5", "--number"}).status);
+    EXPECT_EQ("protected number: -5\n", Cli({"open", ini, "Install", "prdcode"}).out);
+    ASSERT_EQ(0, Cli({"seal", "--", ini, "Messages", "caption", "-x"}).status);
+    EXPECT_EQ("protected text: -x\n", Cli({"open", ini, "Messages", "caption"}).out);
+    ASSERT_EQ(0, Cli({"seal", ini, "Messages", "text1", "--", "--text"}).status);
+    EXPECT_EQ("protected text: --text\n", Cli({"open", "--", ini, "Messages", "text1"}).out);
+}
+
+#ifndef _WIN32
+// A symbolic link stays a link; the file it points to gets the entry.
+TEST(Seal, WritesThroughASymbolicLink)
+{
+    ScratchDir dir;
+    WriteFile(dir.File("real.ini"), kFixture);
+    ASSERT_EQ(0, symlink("real.ini", dir.File("Install.ini").c_str()));
+    ASSERT_EQ(0, Cli({"seal", dir.File("Install.ini"), "Install", "cline", "x.exe"}).status);
+    struct stat link;
+    ASSERT_EQ(0, lstat(dir.File("Install.ini").c_str(), &link));
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_NE(std::string::npos, ReadFile(dir.File("real.ini")).find("_cline="));
+    EXPECT_EQ("protected text: x.exe\n",
+              Cli({"open", dir.File("real.ini"), "Install", "cline"}).out);
+    EXPECT_EQ(2u, ListDir(dir.path()).size());
+}
+#endif
 
 TEST(Seal, FolderThatCannotTakeTheFileIsRefused)
 {
@@ -253,6 +320,9 @@ TEST(Open, PlainMissingAndUnreadable)
     EXPECT_EQ(1, bad.status);
     EXPECT_EQ("plain text: raw\n", bad.out);
     EXPECT_NE(std::string::npos, bad.err.find("not a 36-byte structure"));
+    // Compiler style: the file as given and the header's line.
+    EXPECT_NE(std::string::npos, bad.err.find(ini + ":4: error: [S] bad: the header entry"))
+        << bad.err;
     EXPECT_EQ(2, Cli({"open", dir.File("none.ini"), "S", "e"}).status);
 }
 
@@ -274,6 +344,30 @@ TEST(Cli, HelpVersionAndUsageErrors)
     EXPECT_EQ(0, Cli({"--help"}).status);
     EXPECT_EQ(2, Cli({}).status);
     EXPECT_EQ(2, Cli({"press"}).status);
+}
+
+// Every command knows its options: -h and --help anywhere before --, an unknown option refused
+// with the usage.
+TEST(Cli, OptionsOfEveryCommand)
+{
+    for (const char* command : {"seal", "open", "lint", "log", "record"}) {
+        const std::string usage = std::string("Usage: preinst ") + command;
+        for (const std::vector<std::string>& args : {std::vector<std::string> {command, "-h"},
+                                                     {command, "x", "--help"},
+                                                     {command, "x", "y", "-h"}}) {
+            CliResult help = Cli(args);
+            EXPECT_EQ(0, help.status) << command;
+            EXPECT_EQ(0u, help.out.find(usage)) << command << help.out;
+        }
+        CliResult unknown = Cli({command, "--frobnicate", "x"});
+        EXPECT_EQ(2, unknown.status) << command;
+        EXPECT_TRUE(unknown.out.empty()) << command;
+        EXPECT_NE(std::string::npos, unknown.err.find("unknown option --frobnicate"))
+            << unknown.err;
+        EXPECT_NE(std::string::npos, unknown.err.find(usage)) << unknown.err;
+        // After --, -h is an argument like any other.
+        EXPECT_EQ(std::string::npos, Cli({command, "--", "-h"}).out.find(usage)) << command;
+    }
 }
 
 }  // namespace

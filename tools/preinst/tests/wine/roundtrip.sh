@@ -43,8 +43,10 @@ fi
 work=$(mktemp -d "$windows/preinst-roundtrip.XXXXXX")
 key="Software\\PreinstRoundTrip$$\\Installer"
 cdkey="Software\\PreinstRoundTripCd$$"
+key32="Software\\PreinstRoundTrip32_$$\\Installer"
 cleanup() {
   "$wine" "$probe" delete-key "$key" >/dev/null 2>&1
+  "$wine" "$probe" delete-key32 "$key32" >/dev/null 2>&1
   "$wine" reg delete "HKLM\\$cdkey" /f "/reg:$view" >/dev/null 2>&1
   [ "$own_session" -eq 0 ] || "$wineserver" -k >/dev/null 2>&1
   rm -rf "$work"
@@ -127,6 +129,55 @@ query() { "$wine" reg query "HKLM\\$cdkey\\Installer" /v "$1" "/reg:$view" 2>/de
 counter=$(query PreinstCount)
 last=$(query "PreinstLog#$(printf '%04d' "$((counter))")")
 check "setup.exe reads a CD that preinst sealed" "PreInstallation succeeded." "$last"
+# What explain said of that CD is what the run did: the log key, the installer's command line
+# (after the CD directory, which the run gives in its short form) and the last line.
+plan=$("$native" explain "$work/cd")
+launched=$(query "PreinstLog#0001")
+check "explain names the log key the run wrote" \
+  "1. Settings: product 3 (Quillon Rampart); log key HKEY_LOCAL_MACHINE\\$cdkey\\Installer." \
+  "$(grep '^1\. Settings' <<<"$plan")"
+check "explain gives the installer's command line the run launched" \
+  "$launched" "${launched%%\\qnappins.exe*}$(sed -n 's/^8\. Installer: <CD>//p' <<<"$plan")"
+check "explain gives the run's last line" "$last" \
+  "$(sed -n 's/^11\. End: the line "\(.*\)";.*/\1/p' <<<"$plan")"
+
+# 5. The Windows build of preinst: names outside ASCII on its command line and in Install.ini
+#    (Windows-1252 there) are found, and numbers that do not fit end in a message, not an abort.
+#    Wine takes the command line's bytes in the locale's encoding: UTF-8 here.
+exe=$windows/tools/preinst/preinst.exe
+cd_dir="$work/Übersicht"
+mkdir "$cd_dir"
+printf '[Install]\r\nprdcode=2\r\nprdkey=Software\\X\r\nrunmode=0\r\ndisplic=1\r\nlicfile=Lizenz-f\374r-Benutzer.txt\r\n' \
+  >"$cd_dir/Install.ini"
+: >"$cd_dir/qnappins.exe"
+: >"$cd_dir/LIZENZ-FÜR-BENUTZER.TXT"
+cp "$windows/setup.exe" "$cd_dir/setup.exe"  # carries the keys this preinst was built with
+lint_out=$(LC_ALL=C.UTF-8 "$wine" "$exe" lint "$(winpath "$cd_dir")" 2>&1)
+lint_status=$?
+check "preinst.exe lints a CD in a folder named outside ASCII, licfile in Windows-1252" \
+  "0:" "$lint_status:$(tr -d '\r' <<<"$lint_out")"
+LC_ALL=C.UTF-8 "$wine" "$exe" seal "$(winpath "$cd_dir/Install.ini")" Messages caption $'Caf\303\251' >/dev/null 2>&1
+check "preinst.exe seals into a file in a folder named outside ASCII" "0" "$?"
+printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\X\\Installer]\r\n"PreinstLog#0000"=hex(100000000):00\r\n' \
+  >"$work/big.reg"
+big_out=$("$wine" "$exe" log "$(winpath "$work/big.reg")" 2>&1)
+big_status=$?
+check "preinst.exe reads an export whose value type does not fit" \
+  "2:$(winpath "$work/big.reg"):4: error: cannot read the data of value \"PreinstLog#0000\"" \
+  "$big_status:$(tr -d '\r' <<<"$big_out")"
+
+# 6. preinst.exe log --key reads a log key of this machine in the 32-bit view, where the 32-bit
+#    setup.exe writes it, with the same output as from an export; the key of section 3, which
+#    the 64-bit probe wrote in the 64-bit view only, is not found there.
+"$wine" "$probe" write-log32 "$key32"
+check "preinst.exe log --key reads the log key in the 32-bit view" \
+  "${expected//"$key"/"$key32"}" "$("$wine" "$exe" log --key "HKLM\\$key32" 2>&1 | tr -d '\r')"
+# Only a 64-bit probe writes the 64-bit view; the 32-bit one of the i686 build writes the view
+# setup.exe writes, where the key is rightly found.
+if [ "$view" = 64 ]; then
+  "$wine" "$exe" log --key "HKLM\\$key" >/dev/null 2>&1
+  check "preinst.exe log --key does not take the 64-bit view's key" "1" "$?"
+fi
 
 echo "roundtrip: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -9,6 +9,7 @@
 //   wine_probe write-log KEY                        write a progress log under HKLM\KEY as setup
 //                                                   does: lines without a terminating zero
 //   wine_probe delete-key KEY                       remove HKLM\KEY again
+//   wine_probe write-log32 KEY, delete-key32 KEY    the same in the 32-bit view of the registry
 #include <windows.h>
 
 #include <cstdio>
@@ -76,11 +77,12 @@ void Line(HKEY key, int number, const char* text)
     RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), lstrlenA(text));
 }
 
-int WriteLog(const char* path)
+// `view` is 0 or KEY_WOW64_32KEY: the 32-bit view, where the shipped 32-bit setup.exe writes.
+int WriteLog(const char* path, REGSAM view)
 {
     HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr))
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
+                        &key, nullptr))
         return 1;
     // An earlier run left lines 0-4; this run was reset to 0 by the CD registration and wrote 1-2.
     Line(key, 0, "PreInstallation started in silent mode.");
@@ -95,14 +97,14 @@ int WriteLog(const char* path)
     return 0;
 }
 
-int DeleteKey(const char* path)
+int DeleteKey(const char* path, REGSAM view)
 {
     // The key and its parent made for the check: delete the leaf first, then the parent.
     std::string leaf = path;
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, leaf.c_str());
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, leaf.c_str(), view, 0);
     size_t slash = leaf.rfind('\\');
     if (slash != std::string::npos)
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, leaf.substr(0, slash).c_str());
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, leaf.substr(0, slash).c_str(), view, 0);
     return 0;
 }
 
@@ -115,10 +117,10 @@ int main(int argc, char** argv)
         return WriteEntry(argv[2], argv[3], argv[4], argv[5]);
     if (command == "read-entry" && argc == 5)
         return ReadEntry(argv[2], argv[3], argv[4]);
-    if (command == "write-log" && argc == 3)
-        return WriteLog(argv[2]);
-    if (command == "delete-key" && argc == 3)
-        return DeleteKey(argv[2]);
-    fprintf(stderr, "usage: wine_probe write-entry|read-entry|write-log|delete-key ...\n");
+    if ((command == "write-log" || command == "write-log32") && argc == 3)
+        return WriteLog(argv[2], command == "write-log32" ? KEY_WOW64_32KEY : 0);
+    if ((command == "delete-key" || command == "delete-key32") && argc == 3)
+        return DeleteKey(argv[2], command == "delete-key32" ? KEY_WOW64_32KEY : 0);
+    fprintf(stderr, "usage: wine_probe write-entry|read-entry|write-log[32]|delete-key[32] ...\n");
     return 2;
 }
