@@ -272,6 +272,10 @@ void PrintPlanText(const RunPlan& plan, const std::string& file, std::ostream& o
     out << "6. CD directory: the value " << Quoted(plan.cdDirValueName)
         << " = <CD> in the log key; "
         << "the log's lines start again at 0001.\n";
+    if (!plan.registryCommand.empty() || !plan.installerCommand.empty()) {
+        out << "   <CD> is the CD's directory in short form; when it still holds a blank, setup "
+               "puts each path below that begins with <CD> in quotes.\n";
+    }
     out << "7. Registry script: " << (plan.registryCommand.empty() ? "none." : plan.registryCommand)
         << "\n";
     out << "8. Installer: " << (plan.installerCommand.empty() ? "none." : plan.installerCommand);
