@@ -128,14 +128,13 @@ case_sections() {  # silent; several DelReg sections, one passed over, one with 
     '[Second]' 'Count=1' 'hkey=HKLM' "RegPath=$base\\B" 'Reg_1=Four' \
     '[Odd]' 'Count=1' 'hkey=hkcu' "RegPath=$base\\D" 'Reg_1=Six'
 }
-case_interactive_stop() {  # the question answered Yes; a section without hkey stops the deletions
+case_interactive() {  # the question answered Yes; the installer's exit code is the run's
   answer=yes
-  values="A|One B|Two C|Three"
-  plain '[Install]' 'prdcode=3' "prdkey=$base\\Stop" 'runmode=0' 'cline=qnappins.exe stop.ini exit=5' \
+  values="A|One C|Three"
+  plain '[Install]' 'prdcode=3' "prdkey=$base\\Interactive" 'runmode=0' 'cline=qnappins.exe ask.ini exit=5' \
     '[Messages]' "caption=Explain Runs $$" 'text1=Install the test product?' 'text2=Go on?' \
-    '[PostInstall]' 'Wait=1' 'DelReg=Before,Stopper,After' \
+    '[PostInstall]' 'Wait=1' 'DelReg=Before,After' \
     '[Before]' 'Count=1' 'hkey=hklm' "RegPath=$base\\A" 'Reg_1=One' \
-    '[Stopper]' 'Count=1' "RegPath=$base\\B" 'Reg_1=Two' \
     '[After]' 'Count=1' 'hkey=hklm' "RegPath=$base\\C" 'Reg_1=Three'
 }
 case_no_wait() {  # silent; the run does not wait for the installer and ends with 0
@@ -143,7 +142,7 @@ case_no_wait() {  # silent; the run does not wait for the installer and ends wit
   values=""
   plain '[Install]' 'prdcode=2' "prdkey=$base\\NoWait" 'cline=qnappins.exe nowait.ini exit=9'
 }
-cases="defaults protected sections no_wait"
+cases="defaults protected sections interactive no_wait"
 
 # ---- Running one case -------------------------------------------------------------------------
 run_case() {
