@@ -142,7 +142,16 @@ case_no_wait() {  # silent; the run does not wait for the installer and ends wit
   values=""
   plain '[Install]' 'prdcode=2' "prdkey=$base\\NoWait" 'cline=qnappins.exe nowait.ini exit=9'
 }
-cases="defaults protected sections interactive no_wait"
+case_stopping() {  # silent; a section without hkey stops the deletions: it and the later ones stay
+  answer=silent
+  values="A|One B|Two C|Three"
+  plain '[Install]' 'prdcode=2' "prdkey=$base\\Stopping" 'cline=qnappins.exe stop.ini exit=4' \
+    '[PostInstall]' 'Wait=1' 'DelReg=Early,Broken,Late' \
+    '[Early]' 'Count=1' 'hkey=hklm' "RegPath=$base\\A" 'Reg_1=One' \
+    '[Broken]' 'Count=1' "RegPath=$base\\B" 'Reg_1=Two' \
+    '[Late]' 'Count=1' 'hkey=hklm' "RegPath=$base\\C" 'Reg_1=Three'
+}
+cases="defaults protected sections interactive no_wait stopping"
 
 # ---- Running one case -------------------------------------------------------------------------
 run_case() {
