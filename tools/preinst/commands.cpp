@@ -180,19 +180,19 @@ ParseResult ParseArguments(const Command& command, const std::vector<std::string
         const size_t equals = arg.find('=');
         const std::string name =
             arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* known = nullptr;
         for (const OptionSpec& option : command.options) {
             if (arg.compare(0, 2, "--") == 0 && name == option.name)
-                spec = &option;
+                known = &option;
         }
-        if (!spec) {
+        if (!known) {
             err << "preinst " << command.name << ": unknown option " << arg.substr(0, equals)
                 << "\n"
                 << CommandUsage(command.name);
             return Refused;
         }
         std::string value;
-        if (spec->takesValue) {
+        if (known->takesValue) {
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
             } else if (n + 1 < args.size()) {
